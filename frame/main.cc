@@ -1,0 +1,40 @@
+// Program entry: the real terminal, the DOS file services and the command processor.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frame/app.h"
+#include "frame/command_line.h"
+#include "frame/main_loop.h"
+#include "platform/command.h"
+#include "platform/dos_fs.h"
+#include "platform/terminal_console.h"
+
+int main(int argc, char** argv) {
+  kv::DosFs fs;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool version = false;
+  std::string line = kv::CommandLineFromArgs(fs, args, version);
+  if (version) {
+    std::printf("%s\n", kv::kTitle);
+    return 0;
+  }
+  std::string error;
+  auto con = kv::TerminalConsole::Open(error);
+  if (!con) {
+    std::fprintf(stderr, "kovalin: %s\n", error.c_str());
+    return 1;
+  }
+  kv::CommandRunner cmd(fs, *con);
+  kv::App app(*con, fs, cmd);
+  app.command_line = line;
+  int code = 0;
+  try {
+    kv::StartUp(app);
+    kv::MainLoop(app);
+  } catch (const kv::ProgramEnd& e) {
+    code = e.code;
+  }
+  con.reset();
+  return code;
+}

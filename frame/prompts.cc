@@ -1,0 +1,245 @@
+#include "frame/prompts.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "frame/app.h"
+#include "platform/console.h"
+#include "platform/dos_fs.h"
+
+namespace kv {
+
+void TextColors(App& app) { app.con.SetColors(app.s.TextFg, app.s.TextBg); }
+void PromptColors(App& app) { app.con.SetColors(app.s.TextBg, app.s.TextFg); }
+
+void StatusPrompt(App& app) {
+  PromptColors(app);
+  app.con.Locate(app.s.ScreenRows, 1);
+  app.con.BlankRow();
+  app.con.Column(2);
+}
+
+void ClearStatusRow(App& app) {
+  TextColors(app);
+  app.con.Locate(app.s.ScreenRows, 1);
+  app.con.BlankRow();
+  app.con.Column(2);
+}
+
+void ShowBusy(App& app) {
+  ClearStatusRow(app);
+  app.con.Write("\xfe\xfe\xfe");
+}
+
+void TitleBar(App& app) {
+  TextColors(app);
+  app.con.Clear();
+  app.con.Locate(1, 2);
+  app.con.Write(kTitle);
+  app.con.Write("  -  mail, news and text reader");
+  PromptColors(app);
+  app.con.Locate(2, 1);
+  app.con.BlankRow();
+  app.con.Column(2);
+}
+
+std::string FormatLabel(const App& app) {
+  switch (app.s.ReadingMode) {
+    case Mode::MailNews: return "News/Mail";
+    case Mode::FileSeries: return "File-Series";
+    case Mode::TextHtml: return "Html/ASCII";
+    case Mode::MailFuzzy: return "Mail/fuzzy";
+  }
+  return "";
+}
+
+void StatusLine(App& app, int current, int count) {
+  StatusPrompt(app);
+  Console& c = app.con;
+  c.Write(app.s.SeriesActive ? "File#" : "Msg.#");
+  c.Write(NumberText(current));
+  c.Write(" of");
+  c.Write(NumberText(count));
+  c.Write(" Type: ");
+  c.Write(FormatLabel(app));
+  c.Write("  File: ");
+  c.Write(app.s.SourceFile);
+  c.Column(69);
+  c.Write(" SPACE:Keys");
+  TextColors(app);
+  c.Locate(1, 1);
+}
+
+void ErrorBeep(App& app) { app.con.Tone(800, 2); }
+void AttentionBeep(App& app) { app.con.Tone(400, 2); }
+void MemoryBeep(App& app) { app.con.Tone(800, 3); }
+
+std::string NumberText(long long n) {
+  if (n < 0) return "-" + std::to_string(-n) + " ";
+  return " " + std::to_string(n) + " ";
+}
+
+std::string TrimLeft(std::string_view s) {
+  size_t b = s.find_first_not_of(' ');
+  return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
+}
+
+std::string TrimRight(std::string_view s) {
+  size_t e = s.find_last_not_of(' ');
+  return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+
+std::string Upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  return r;
+}
+
+std::string Lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+  return r;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  return Lower(text.substr(0, prefix.size())) == Lower(prefix);
+}
+
+bool QuietHandler(App& app, int err, bool string_space_is_2) {
+  if (err == 0) return false;
+  app.s.ErrorFlag = (string_space_is_2 && err == err::kOutOfString) ? 2 : 1;
+  return true;
+}
+
+bool DiskMessageHandler(App& app, int err) {
+  if (err == 0) return false;
+  StatusPrompt(app);
+  app.con.Write(err == err::kDriveNotReady ? "Disk not available ! (Floppy door open ?) "
+                                           : "Inaccessible Target Disk/File/Diretory ! ");
+  app.con.Write("   [any key to continue] ");
+  app.con.WaitKey();
+  StatusPrompt(app);
+  TextColors(app);
+  app.s.DiskErrorFlag = 1;
+  return true;
+}
+
+void SplitPath(App& app) {
+  Shared& s = app.s;
+  std::string rest = s.BrowseSpec;
+  s.SplitDrive.clear();
+  s.SplitDir.clear();
+  s.SplitRoot.clear();
+  s.SplitExt.clear();
+  if (size_t colon = rest.find(':'); colon != std::string::npos) {
+    s.SplitDrive = rest.substr(0, colon + 1);
+    rest.erase(0, colon + 1);
+  }
+  for (size_t bs; (bs = rest.find('\\')) != std::string::npos;) {
+    s.SplitDir += rest.substr(0, bs + 1);
+    rest.erase(0, bs + 1);
+  }
+  if (size_t dot = rest.find('.'); dot != std::string::npos) {
+    s.SplitRoot = rest.substr(0, dot);
+    s.SplitExt = rest.substr(dot + 1);
+  } else {
+    s.SplitRoot = rest;
+  }
+  if (s.SplitRoot.empty()) s.SplitRoot = "*";
+  if (s.SplitExt.empty() && s.SplitRoot == "*") s.SplitExt = "*";
+  s.SplitName = s.SplitRoot + "." + s.SplitExt;
+  if (s.SplitDrive.empty()) s.SplitDrive = std::string(1, app.fs.CurrentDrive()) + ":";
+  if (s.SplitDir.empty()) {
+    std::string cur = app.fs.CurrentDir();
+    cur.erase(std::remove(cur.begin(), cur.end(), '\0'), cur.end());
+    cur = Trim(cur);
+    s.SplitDir = cur.empty() ? "\\" : cur;
+    if (s.SplitDir.back() != '\\') s.SplitDir += '\\';
+  }
+  if (s.SplitDir.front() != '\\') s.SplitDir.insert(0, 1, '\\');
+  s.CurrentPath = s.SplitDrive + s.SplitDir;
+  s.BrowseSpec = rest;
+}
+
+static bool NormalFileFound(App& app, const std::string& pattern) {
+  FindEntry e;
+  return app.fs.FindFirst(pattern, 0, e) == 0;
+}
+
+void SearchPath(App& app) {
+  std::string name = app.s.BrowseSpec;
+  app.s.BrowseSpec.clear();
+  if (name.empty()) return;
+  if (NormalFileFound(app, app.s.CurrentPath + name)) {
+    app.s.BrowseSpec = app.s.CurrentPath + name;
+    return;
+  }
+  if (NormalFileFound(app, name)) {
+    app.s.BrowseSpec = name;
+    return;
+  }
+  std::string path = app.fs.Env("PATH");
+  // A host PATH separates with ":" and names host folders; each is tried as a DOS name.
+  std::string sep = path.find(';') != std::string::npos ? ";" : ":";
+  size_t from = 0;
+  while (!path.empty() && from <= path.size()) {
+    size_t to = path.find(sep, from);
+    std::string dir = path.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    from = to == std::string::npos ? path.size() + 1 : to + 1;
+    if (dir.empty()) continue;
+    if (sep == ":" && dir.front() == '/') {
+      std::string dos = app.fs.ToDos(dir);
+      if (dos.empty()) continue;
+      dir = dos;
+    }
+    if (dir.back() != '\\') dir += '\\';
+    if (NormalFileFound(app, dir + name)) {
+      app.s.BrowseSpec = dir + name;
+      return;
+    }
+  }
+}
+
+void WrapToggle(App& app) {
+  AttentionBeep(app);
+  for (;;) {
+    StatusPrompt(app);
+    app.con.Write("Line WRAPping is ");
+    app.con.Write(app.s.WrapLines ? "ON" : "OFF");
+    app.con.Write(" -- Toggle:[SPACE]  Ok: [ENTER] or [ESC]");
+    std::string k = app.con.WaitKey();
+    if (k == key::kSpace) {
+      app.s.WrapLines = !app.s.WrapLines;
+    } else if (k == key::kEnter || k == key::kEsc) {
+      break;
+    }
+  }
+  StatusPrompt(app);
+}
+
+void MemoryMessage(App& app) {
+  MemoryBeep(app);
+  StatusPrompt(app);
+  app.con.Write("Too little free memory left to run, less than for 100 lines  [any key to DOS]");
+  app.con.WaitKey();
+}
+
+bool RowProbe(App& app) {
+  if (app.s.ScreenRows > app.con.DeviceRows() || !app.con.Locate(app.s.ScreenRows, 1)) {
+    app.s.ErrorFlag = 1;
+    return false;
+  }
+  return true;
+}
+
+std::string SlashesToBackslashes(std::string s) {
+  std::replace(s.begin(), s.end(), '/', '\\');
+  return s;
+}
+
+}  // namespace kv

@@ -1,0 +1,168 @@
+// Screen cells, cursor and the line editor shared by every console back end.
+#include "platform/console.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace kv {
+
+Console::Console(int rows) : rows_(std::clamp(rows, 1, kMaxScreenRows)) {
+  cells_.assign(size_t(rows_) * kScreenCols, Cell{});
+}
+
+void Console::Resize(int rows) {
+  rows = std::clamp(rows, 1, kMaxScreenRows);
+  std::vector<Cell> cells(size_t(rows) * kScreenCols, Cell{' ', uint8_t(fg_), uint8_t(bg_)});
+  int keep = std::min(rows, rows_);
+  std::copy(cells_.begin(), cells_.begin() + size_t(keep) * kScreenCols, cells.begin());
+  cells_ = std::move(cells);
+  rows_ = rows;
+  row_ = std::min(row_, rows_);
+}
+
+Cell& Console::CellAt(int row, int col) { return cells_[size_t(row - 1) * kScreenCols + (col - 1)]; }
+
+const Cell& Console::At(int row, int col) const {
+  static const Cell blank{};
+  if (row < 1 || row > rows_ || col < 1 || col > kScreenCols) return blank;
+  return cells_[size_t(row - 1) * kScreenCols + (col - 1)];
+}
+
+void Console::Clear() {
+  std::fill(cells_.begin(), cells_.end(), Cell{' ', uint8_t(fg_), uint8_t(bg_)});
+  row_ = col_ = 1;
+}
+
+void Console::SetColors(int fg, int bg) {
+  fg_ = fg & 15;
+  bg_ = bg & 15;
+}
+
+bool Console::Locate(int row, int col) {
+  if (row < 1 || row > rows_ || col < 1 || col > kScreenCols) return false;
+  row_ = row;
+  col_ = col;
+  return true;
+}
+
+void Console::Column(int col) { col_ = std::clamp(col, 1, kScreenCols + 1); }
+
+void Console::Write(std::string_view text) {
+  for (char c : text) {
+    if (col_ > kScreenCols) break;
+    CellAt(row_, col_) = Cell{uint8_t(c), uint8_t(fg_), uint8_t(bg_)};
+    ++col_;
+  }
+  col_ = std::min(col_, kScreenCols + 1);
+}
+
+void Console::ScrollUp() {
+  std::move(cells_.begin() + kScreenCols, cells_.end(), cells_.begin());
+  std::fill(cells_.end() - kScreenCols, cells_.end(), Cell{' ', uint8_t(fg_), uint8_t(bg_)});
+}
+
+void Console::WriteLine(std::string_view text) {
+  Write(text);
+  col_ = 1;
+  if (row_ < rows_) {
+    ++row_;
+  } else {
+    ScrollUp();
+  }
+}
+
+void Console::BlankRow() {
+  col_ = 1;
+  Write(std::string(kScreenCols, ' '));
+  col_ = 1;
+}
+
+std::string Console::RowText(int row) const {
+  std::string s(kScreenCols, ' ');
+  for (int c = 1; c <= kScreenCols; ++c) s[c - 1] = char(At(row, c).ch);
+  return s;
+}
+
+std::string Console::RowTextTrimmed(int row) const {
+  std::string s = RowText(row);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+std::string Console::LineInput(std::string_view prompt, std::string_view initial) {
+  Write(prompt);
+  const int row = row_, start = col_;
+  std::string text(initial);
+  size_t pos = text.size();
+  auto redraw = [&] {
+    row_ = row;
+    col_ = start;
+    int room = kScreenCols + 1 - start;
+    std::string shown = text.substr(0, size_t(std::max(room, 0)));
+    Write(shown);
+    Write(std::string(size_t(std::max(room - int(shown.size()), 0)), ' '));
+    col_ = std::min(start + int(pos), kScreenCols);
+  };
+  redraw();
+  for (;;) {
+    std::string k = WaitKey();
+    if (k == key::kEnter || k == key::kCtrlEnter) break;
+    if (k == key::kEsc) {
+      text.clear();
+      pos = 0;
+      redraw();
+      return {};
+    }
+    if (k == key::kBackspace) {
+      if (pos > 0) text.erase(--pos, 1);
+    } else if (k == key::kDel || k == key::kCtrlBackspace) {
+      if (pos < text.size()) text.erase(pos, 1);
+    } else if (k == key::kLeft) {
+      if (pos > 0) --pos;
+    } else if (k == key::kRight) {
+      if (pos < text.size()) ++pos;
+    } else if (k == key::kHome) {
+      pos = 0;
+    } else if (k == key::kEnd) {
+      pos = text.size();
+    } else if (k.size() == 1 && uint8_t(k[0]) >= 32) {
+      if (start + int(text.size()) <= kScreenCols) text.insert(pos++, 1, k[0]);
+    }
+    redraw();
+  }
+  row_ = row;
+  col_ = std::min(start + int(text.size()), kScreenCols + 1);
+  return text;
+}
+
+int Console::NumberInput(std::string_view prompt) { return NumberValue(LineInput(prompt)); }
+
+int NumberValue(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  std::string num;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) num += text[i++];
+  bool digits = false, dot = false;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+      num += c;
+    } else if (c == '.' && !dot) {
+      dot = true;
+      num += c;
+    } else {
+      break;
+    }
+    ++i;
+  }
+  if (!digits) return 0;
+  double v = std::strtod(num.c_str(), nullptr);
+  v = std::round(v);
+  if (v > 2147483647.0) return 2147483647;
+  if (v < -2147483648.0) return -2147483647 - 1;
+  return int(v);
+}
+
+}  // namespace kv

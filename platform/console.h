@@ -1,0 +1,102 @@
+// The console the whole program draws on: an in-memory screen of code page 437
+// cells plus key input, tones and line input. Back ends supply the keys and show
+// the cells (TerminalConsole on a real terminal, ScriptConsole in tests).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+// Keys in DOS form: one byte, or NUL followed by the scan code.
+namespace key {
+inline std::string Ext(int scan) { return std::string(1, '\0') + char(scan); }
+inline bool IsExtended(const std::string& k) { return k.size() == 2 && k[0] == '\0'; }
+inline const std::string kEsc = "\x1b";
+inline const std::string kEnter = "\r";
+inline const std::string kCtrlEnter = "\n";
+inline const std::string kBackspace = "\b";
+inline const std::string kCtrlBackspace = "\x7f";
+inline const std::string kTab = "\t";
+inline const std::string kSpace = " ";
+inline std::string F(int n) { return Ext(58 + n); }       // F1..F10
+inline std::string CtrlF(int n) { return Ext(93 + n); }   // Ctrl+F1..Ctrl+F10
+inline const std::string kUp = Ext(72), kDown = Ext(80), kLeft = Ext(75), kRight = Ext(77);
+inline const std::string kPgUp = Ext(73), kPgDn = Ext(81), kHome = Ext(71), kEnd = Ext(79);
+inline const std::string kIns = Ext(82), kDel = Ext(83);
+inline const std::string kCtrlLeft = Ext(115), kCtrlRight = Ext(116), kCtrlEnd = Ext(117);
+inline const std::string kCtrlPgDn = Ext(118), kCtrlHome = Ext(119), kCtrlPgUp = Ext(132);
+}  // namespace key
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t fg = 7;
+  uint8_t bg = 0;
+  bool operator==(const Cell&) const = default;
+};
+
+constexpr int kScreenCols = 80;
+constexpr int kMaxScreenRows = 50;
+
+class Console {
+ public:
+  explicit Console(int rows);
+  virtual ~Console() = default;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Screen. Rows and columns count from 1.
+  int Rows() const { return rows_; }
+  void Resize(int rows);
+  void Clear();                          // blanks in the current colours, cursor to 1,1
+  void SetColors(int fg, int bg);
+  int Fg() const { return fg_; }
+  int Bg() const { return bg_; }
+  bool Locate(int row, int col);         // false (cursor unchanged) when outside the screen
+  void Column(int col);                  // column on the current row
+  void Write(std::string_view text);     // clipped at column 80; cursor moves on
+  void WriteLine(std::string_view text = {});  // then to column 1 of the next row, scrolling below the last
+  void BlankRow();                       // 80 blanks at column 1 of the current row, no scroll
+  int Row() const { return row_; }
+  int Col() const { return col_; }
+  void SetCursorVisible(bool v) { cursor_visible_ = v; }
+  bool CursorVisible() const { return cursor_visible_; }
+
+  const Cell& At(int row, int col) const;
+  std::string RowText(int row) const;    // the 80 characters of a row
+  std::string RowTextTrimmed(int row) const;  // without trailing blanks
+
+  // Keys. WaitKey shows the screen first and never returns an empty key.
+  virtual std::string WaitKey() = 0;
+  virtual std::string PollKey() = 0;     // "" when no key is waiting
+  virtual void FlushKeys() = 0;
+  virtual void Tone(int hz, int ticks) = 0;
+  virtual void Refresh() {}              // show the cells now
+  virtual void Suspend() {}              // hand the terminal to an outside program
+  virtual void Resume() {}               // take it back and redraw everything
+  // Physical rows the device can show (row probe); ScriptConsole: its rows.
+  virtual int DeviceRows() const { return rows_; }
+
+  // Line input at the cursor: printable keys, Backspace, Del, Left, Right, Home,
+  // End; ENTER accepts, ESC gives "". The text shown is cut to the row's end.
+  std::string LineInput(std::string_view prompt, std::string_view initial = {});
+  // Number input: the number at the start of the answer, rounded; empty gives 0.
+  int NumberInput(std::string_view prompt);
+
+ private:
+  Cell& CellAt(int row, int col);
+  void ScrollUp();
+
+  int rows_;
+  std::vector<Cell> cells_;
+  int row_ = 1, col_ = 1;
+  int fg_ = 7, bg_ = 0;
+  bool cursor_visible_ = true;
+};
+
+// Number at the start of a text, rounded ("12.6abc" -> 13, "x" -> 0).
+int NumberValue(std::string_view text);
+
+}  // namespace kv

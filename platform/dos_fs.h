@@ -1,0 +1,190 @@
+// DOS file services over POSIX: drive letters mapped to host directories,
+// backslash paths resolved case-insensitively, 8.3 aliases for long host names,
+// find first/next with DOS wildcards, and files with 1-based byte positions.
+// Every call returns a DOS error number (0 = success); host paths never leave
+// this layer except for outside commands.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+namespace err {
+constexpr int kOk = 0;
+constexpr int kOutOfString = 14;
+constexpr int kFileNotFound = 53;
+constexpr int kDeviceIo = 57;
+constexpr int kDiskFull = 61;
+constexpr int kAccessDenied = 70;
+constexpr int kPermission = 75;
+constexpr int kDriveNotReady = 71;
+constexpr int kPathNotFound = 76;
+}  // namespace err
+
+namespace attr {
+constexpr uint8_t kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolume = 0x08;
+constexpr uint8_t kDirectory = 0x10, kArchive = 0x20;
+}  // namespace attr
+
+struct FindEntry {
+  std::string name;   // 8.3 name as listed (case kept when the host name is valid 8.3)
+  uint8_t attr = 0;
+  uint64_t size = 0;
+  int64_t mtime = 0;  // seconds since the epoch, host time
+};
+
+// DOS wildcard match on 8.3 names, case-insensitive ("*.*", "X.*", "*.", "?").
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+// True when a name is a valid DOS 8.3 name (root 1-8, ext 0-3, one dot, no forbidden char).
+bool IsValid83(std::string_view name);
+// VFAT-style aliases for the names of one directory, in sorted order of the long
+// names; valid 8.3 names map to themselves. Result: long name -> alias.
+std::map<std::string, std::string> MakeAliases(const std::vector<std::string>& host_names);
+
+enum class OpenMode { Read, Write /* create or truncate */, Append, ReadWrite /* existing */ };
+
+// A file opened by DOS name. Positions are 1-based.
+class DosFile {
+ public:
+  DosFile() = default;
+  ~DosFile();
+  DosFile(DosFile&& o) noexcept;
+  DosFile& operator=(DosFile&& o) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  void Close();
+  int64_t Length() const;
+  // Reads up to n bytes at position pos (1-based); got = bytes read (0 at the end).
+  int ReadAt(int64_t pos, void* buf, size_t n, size_t& got);
+  int WriteAt(int64_t pos, std::string_view data);
+  int Append(std::string_view data);             // at the end (next write position = length + 1)
+  int WriteLine(std::string_view line);          // appends line + CR LF
+  int Sync();                                    // flush to disk
+
+ private:
+  friend class DosFs;
+  int fd_ = -1;
+};
+
+// Buffered reader over a DosFile for the program's two line rules. Reads the file in
+// large blocks and finds line ends with memchr.
+class LineReader {
+ public:
+  static constexpr size_t kBlock = 1 << 18;
+  LineReader() = default;
+  explicit LineReader(DosFile* file) { Attach(file); }
+  void Attach(DosFile* file);
+  void Seek(int64_t pos);           // 1-based position of the next byte to read
+  int64_t Position() const { return pos_; }
+  // CR rule: the line is everything up to the next CR; the CR and one LF after it are
+  // consumed; a ^Z byte ends the readable text like the end of the file.
+  // LF rule (lf_only): up to the next LF, which is consumed; every other byte (CR too)
+  // belongs to the line. Returns false when nothing was left to read.
+  bool ReadLine(std::string& line, bool lf_only);
+  bool AtEnd();                     // no byte left (CR rule: ^Z counts as the end)
+  int Error() const { return error_; }
+
+ private:
+  bool Fill();
+  DosFile* file_ = nullptr;
+  std::vector<char> buf_;
+  int64_t buf_pos_ = 1;   // file position of buf_[0]
+  size_t buf_len_ = 0;
+  int64_t pos_ = 1;
+  bool ctrl_z_ = false;
+  int error_ = 0;
+};
+
+// Printer stream: a device name (LPT1:, PRN, COM2 ...) mapped to a pipe or a file.
+class PrinterStream {
+ public:
+  PrinterStream() = default;
+  ~PrinterStream();
+  PrinterStream(const PrinterStream&) = delete;
+  PrinterStream& operator=(const PrinterStream&) = delete;
+  int WriteLine(std::string_view line);  // line + CR LF
+  int Close();                           // waits for a pipe's command
+  bool IsOpen() const { return file_ != nullptr; }
+
+ private:
+  friend class DosFs;
+  void* file_ = nullptr;  // FILE*
+  bool pipe_ = false;
+};
+
+class DosFs {
+ public:
+  // Drives from KOVALIN_DRIVES ("D=/mnt/usb;H=/home/me") over the default C: = "/";
+  // current drive and directory from the process's working directory.
+  DosFs();
+  // Tests: an explicit map and no environment.
+  explicit DosFs(std::map<char, std::string> drives, char current_drive = 'C',
+                 std::string current_dir = "");
+
+  void MapDrive(char letter, std::string host_dir);
+  bool DriveMapped(char letter) const;
+  std::string DriveRoot(char letter) const;      // host directory of a drive, "" when unmapped
+
+  // Name resolution. A DOS name (drive optional, "\" or "/" separators, relative names
+  // from the current directory) becomes a host path, component by component: exact,
+  // case-insensitive, then alias. A last component that does not exist is used as
+  // written (for files being created). Returns 0, 71 (unmapped drive) or 76.
+  int Resolve(std::string_view dos, std::string& host) const;
+  // A host path (absolute or relative to the working directory) as a DOS name, using
+  // aliases for long components; "" when no drive maps it.
+  std::string ToDos(std::string_view host) const;
+
+  char CurrentDrive() const { return current_drive_; }
+  // Current directory of the current drive, without drive and leading backslash.
+  std::string CurrentDir() const;
+  int SetCurrent(std::string_view dos_dir);      // drive and directory become current
+
+  bool FileExists(std::string_view dos) const;   // can be opened for reading (not a directory)
+  bool DirExists(std::string_view dos) const;    // directory; "X:" and "X:\" name a root
+  // Like the above but with the DOS error (71 for an unmapped drive, 53/76 else).
+  int TestFile(std::string_view dos) const;
+  int TestDir(std::string_view dos) const;
+
+  // Find first / next over one directory. Names beginning with "." are hidden and not
+  // listed; "." and ".." are listed everywhere but a drive's root. Directories are
+  // returned only when the mask has attr::kDirectory; hidden/system/volume never.
+  int FindFirst(std::string_view pattern, uint8_t mask, FindEntry& out);
+  int FindNext(FindEntry& out);
+
+  int FreeSpace(char drive, uint64_t& bytes) const;
+  // Day, month, year (4 digits) of the local modification time; month = -1 on failure.
+  void FileDate(std::string_view dos, int& day, int& month, int& year) const;
+  int FileTime(std::string_view dos, int64_t& mtime) const;
+
+  int CopyFile(std::string_view src, std::string_view dst);  // keeps mtime and mode; -1 on failure
+  int Delete(std::string_view pattern);          // wildcards allowed; no match: 53
+  int Rename(std::string_view from, std::string_view to);  // never replaces: fails when `to` exists
+  // Replaces target by a finished work file in one step (flushed first).
+  int ReplaceFile(std::string_view work, std::string_view target);
+  int MakeDir(std::string_view dos);
+
+  std::string Env(std::string_view name) const;
+
+  int Open(std::string_view dos, OpenMode mode, DosFile& file);
+  // Device names LPT1..4 (colon optional), COM1..4, PRN, LPT; KOVALIN_LPT1 etc. name a
+  // file or "|command"; LPT1 defaults to lpr when present. Not ready: 71.
+  int OpenPrinter(std::string_view device, PrinterStream& out);
+  static bool IsPrinterDevice(std::string_view name);
+
+ private:
+  struct Search;
+  std::map<char, std::string> drives_;
+  char current_drive_ = 'C';
+  std::map<char, std::string> current_dirs_;  // DOS dir without leading backslash, per drive
+  std::shared_ptr<Search> search_;
+  bool use_env_ = true;
+};
+
+}  // namespace kv

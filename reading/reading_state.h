@@ -1,0 +1,44 @@
+// Tables of the source being read: the item table and the loaded item.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// Item start (1-based byte position), mark (0 none, 1 =d=, 2 ***, 3 *r*) and digest
+// flag, indexed 1..capacity (entry 0 unused).
+struct ItemTable {
+  std::vector<int64_t> start;
+  std::vector<int16_t> mark;
+  std::vector<int16_t> digest;
+  void Recreate(int capacity) {
+    start.assign(size_t(capacity) + 1, 0);
+    mark.assign(size_t(capacity) + 1, 0);
+    digest.assign(size_t(capacity) + 1, 0);
+  }
+  int Capacity() const { return start.empty() ? 0 : int(start.size()) - 1; }
+};
+
+// One loaded item: the line table, or the line-offset table in long-item mode.
+struct LoadedItem {
+  std::vector<std::string> lines;     // display lines 1..LineCount (index 0 unused)
+  std::vector<int64_t> offsets;       // long-item mode: 1-based positions (index 0 unused)
+  int capacity = 0;
+  int LineCount = 0;
+  int ShownLineCount = 0;
+  int CondensedLines = 0;
+  bool LongItem = false;              // the long-item decision
+  bool LongItemNotice = false;        // entered after the long-item prompt
+  bool stop = false;                  // viewer asks to leave the source
+  void Release() {
+    lines.clear();
+    lines.shrink_to_fit();
+    offsets.clear();
+    offsets.shrink_to_fit();
+    capacity = 0;
+  }
+};
+
+}  // namespace kv

@@ -1,0 +1,27 @@
+// State the viewer and its commands keep for the whole run, and the char-list.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kv {
+
+struct ViewerState {
+  int top = 0;            // top line offset
+  int cursor_row = 1;
+  int block_start = 0, block_end = 0;
+  bool block_marked = false;
+  bool reply_mode = false;
+  bool pending_index = false;
+  std::string search;
+  std::string grabbed;
+  std::string output_file;   // current output file
+};
+
+// Char-list in force: pairs of texts of at most 8 characters.
+struct CharList {
+  std::vector<std::pair<std::string, std::string>> pairs;
+};
+
+}  // namespace kv
