@@ -43,7 +43,7 @@ TestApp::TestApp(int rows)
     : con(rows), fs({{'C', dir.path()}}, 'C', ""), cmd(fs, con), app(con, fs, cmd) {
   app.s.ScreenRows = rows;
   app.s.TextRows = rows - 1;
-  app.keys = KeyTables{};
+  SetUpKeyTables(app);
 }
 
 }  // namespace kv::test
