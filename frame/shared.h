@@ -26,6 +26,7 @@ struct Shared {
   int TabWidth = 8;
   int TextFg = 0;
   int TextBg = 7;
+  bool ColorsConfigured = false;     // foregr/backgr given in the configuration
   int InverseVideo = 0;
   int ReplyLineLength = 70;
   int BracketsKept = 0;

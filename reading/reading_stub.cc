@@ -1,6 +1,7 @@
 // Placeholder until the scanner, index file and item loader land.
 #include "frame/app.h"
 #include "frame/prompts.h"
+#include "platform/console.h"
 #include "reading/reading.h"
 
 namespace kv {

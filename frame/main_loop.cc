@@ -1,0 +1,523 @@
+// Start-up and the source-selection loop: which file, directory or series to read,
+// and in which reading mode.
+#include "frame/main_loop.h"
+
+#include <utility>
+
+#include "browser/browser.h"
+#include "config/config.h"
+#include "frame/app.h"
+#include "frame/command_line.h"
+#include "frame/html_conversion.h"
+#include "frame/prompts.h"
+#include "platform/console.h"
+#include "platform/dos_fs.h"
+#include "reading/reading.h"
+
+namespace kv {
+
+namespace {
+
+const char* const kSourceChoice = "[ENTER] - Other: any key - Exit:[ESC] ";
+
+bool EndsWith(const std::string& s, char c) { return !s.empty() && s.back() == c; }
+bool Contains(const std::string& s, char c) { return s.find(c) != std::string::npos; }
+
+// A long name on the "Source: " prompt: "..." and its first 23 characters.
+std::string Shorten(const std::string& s, size_t limit) {
+  return s.size() > limit ? "..." + s.substr(0, 23) : s;
+}
+
+// The source can be opened and holds at least one byte.
+bool SourceReadable(App& app, const std::string& name) {
+  DosFile f;
+  if (app.fs.Open(name, OpenMode::Read, f) != 0) return false;
+  char c;
+  size_t got = 0;
+  return f.ReadAt(1, &c, 1, got) == 0 && got == 1;
+}
+
+// A source that can be opened and read one line from (a directory cannot).
+bool SourceOpensForLines(App& app, const std::string& name) {
+  DosFile f;
+  if (app.fs.Open(name, OpenMode::Read, f) != 0) return false;
+  LineReader in(&f);
+  std::string line;
+  return in.ReadLine(line, false) || in.Error() == 0;
+}
+
+void BrowseCurrentPath(App& app) { app.s.BrowseSpec = app.s.CurrentPath + "*.*"; }
+
+void SplitInto(App& app, const std::string& spec) {
+  app.s.BrowseSpec = spec;
+  SplitPath(app);
+}
+
+std::string ModeLabel20(Mode m) {
+  switch (m) {
+    case Mode::MailNews: return "Mail/News (Folder)  ";
+    case Mode::MailFuzzy: return "Mail-fuzzy,-Digest  ";
+    case Mode::FileSeries: return "File Series         ";
+    case Mode::TextHtml: return "Text HTML/ASCII     ";
+  }
+  return "";
+}
+
+const char* TogglePrompt(Mode m) {
+  switch (m) {
+    case Mode::MailNews:
+      return "Source file: Mail/News format - [ENTER] to read, other key to toggle mode ";
+    case Mode::MailFuzzy:
+      return "Source file: poor-format MAIL - [ENTER] to read, other key to toggle mode ";
+    case Mode::FileSeries:
+      return "Source: (Mail-)File series - [ENTER] to read, other key to toggle mode ";
+    case Mode::TextHtml:
+      return "Source file: Html or ASCII/Text - [ENTER] to read, other key to toggle mode ";
+  }
+  return "";
+}
+
+Mode NextMode(Mode m) {
+  switch (m) {
+    case Mode::MailNews: return Mode::MailFuzzy;
+    case Mode::MailFuzzy: return Mode::FileSeries;
+    case Mode::FileSeries: return Mode::TextHtml;
+    case Mode::TextHtml: return Mode::MailNews;
+  }
+  return Mode::MailNews;
+}
+
+// Outcome of a DOS existence test: exists, absent, or a disk error already shown.
+enum class Probe { Yes, No, DiskError };
+
+Probe ProbeWith(App& app, int err) {
+  if (err == 0) return Probe::Yes;
+  if (err == err::kFileNotFound || err == err::kPathNotFound) return Probe::No;
+  DiskMessageHandler(app, err);
+  return Probe::DiskError;
+}
+
+void MessageAndKey(App& app, const std::string& text) {
+  ErrorBeep(app);
+  ClearStatusRow(app);
+  app.con.Write(text);
+  app.con.WaitKey();
+}
+
+// Step 3.4: a typed new target. Returns false when the loop is to restart.
+bool TakeNewTarget(App& app, std::string answer) {
+  Shared& s = app.s;
+  answer = SlashesToBackslashes(Trim(answer));
+  s.BrowseSpec.clear();
+  if (EndsWith(answer, '\\')) {
+    std::string dir = answer.substr(0, answer.size() - 1);
+    Probe p = ProbeWith(app, app.fs.TestDir(dir.empty() ? "\\" : dir));
+    if (p == Probe::DiskError) return false;
+    if (p == Probe::No) {
+      MessageAndKey(app, answer + " - no Path with that name ! ");
+      return false;
+    }
+    SplitInto(app, answer);
+    BrowseCurrentPath(app);
+    s.SourceFile.clear();
+    return true;
+  }
+  if (answer.size() == 1) {
+    char c = Upper(answer)[0];
+    if (c >= 'A' && c <= 'Z') {
+      SplitInto(app, std::string(1, c) + ":\\");
+      BrowseCurrentPath(app);
+      return false;
+    }
+  }
+  if (answer.size() == 2 && answer[1] == ':') {
+    SplitInto(app, answer + "\\");
+    BrowseCurrentPath(app);
+    return false;
+  }
+  Probe file = ProbeWith(app, app.fs.TestFile(answer));
+  if (file == Probe::DiskError) return false;
+  if (file == Probe::Yes) {
+    s.SourceFile = answer;
+    SplitInto(app, answer);
+    s.BrowseSpec.clear();
+    return true;
+  }
+  Probe dir = ProbeWith(app, app.fs.TestDir(answer));
+  if (dir == Probe::DiskError) return false;
+  if (dir == Probe::Yes) {
+    SplitInto(app, EndsWith(answer, '\\') ? answer : answer + "\\");
+    BrowseCurrentPath(app);
+    s.SourceFile.clear();
+    return true;
+  }
+  MessageAndKey(app, answer + " - no File or Path with that name ! ");
+  return false;
+}
+
+// Step 3: no source yet. Returns false when the loop is to restart.
+bool AskForSource(App& app) {
+  Shared& s = app.s;
+  Console& c = app.con;
+  if (s.BrowseSpec.empty()) {
+    SplitInto(app, "");
+    BrowseCurrentPath(app);
+  } else if (EndsWith(s.BrowseSpec, '\\')) {
+    s.BrowseSpec += "*.*";
+  }
+  const std::string shown = s.BrowseSpec;
+  c.Column(2);
+  c.Write("Source: " + Shorten(shown, 26));
+  c.Column(37);
+  c.Write(kSourceChoice);
+  std::string k = c.WaitKey();
+  ClearStatusRow(app);
+  if (k == key::kEsc) throw ProgramEnd{};
+  if (k != key::kEnter) {
+    PromptColors(app);
+    c.Locate(s.ScreenRows - 1, 1);
+    c.BlankRow();
+    c.Column(2);
+    c.Write("Input a drive letter or a complete Path: ");
+    TextColors(app);
+    c.Locate(s.ScreenRows, 1);
+    c.BlankRow();
+    c.Column(2);
+    std::string answer = c.LineInput(" New Target: ");
+    if (Trim(answer).empty()) {
+      SplitInto(app, shown);
+      BrowseCurrentPath(app);
+    } else if (!TakeNewTarget(app, answer)) {
+      return false;
+    }
+  }
+  ClearStatusRow(app);
+  c.Write("\xfe\xfe\xfe ");
+  return true;
+}
+
+// Step 2.2: a series or a spec from the command line is offered first.
+void OfferGivenSource(App& app) {
+  Shared& s = app.s;
+  if (EndsWith(s.SourceFile, ':')) s.SourceFile += "\\";
+  if (EndsWith(s.SourceFile, '\\')) s.SourceFile += "*.*";
+  app.con.Column(2);
+  app.con.Write("Source: " + Shorten(s.SourceFile, 31));
+  app.con.Column(42);
+  app.con.Write(kSourceChoice);
+  std::string k = app.con.WaitKey();
+  if (k == key::kEsc) throw ProgramEnd{};
+  if (k != key::kEnter) {
+    BrowseCurrentPath(app);
+    s.SourceFile.clear();
+  }
+}
+
+// Step 2.3: the source named on the command line is listed (a directory is browsed).
+void TakeCommandLineSource(App& app) {
+  Shared& s = app.s;
+  if (!EndsWith(s.SourceFile, '\\') && !EndsWith(s.SourceFile, '*')) {
+    if (!SourceOpensForLines(app, s.SourceFile)) {
+      s.SourceFile += EndsWith(s.SourceFile, '\\') ? "*.*" : "\\*.*";
+    }
+  }
+  SplitInto(app, s.SourceFile);
+  s.SeriesPath = s.CurrentPath;
+  s.SeriesRoot = s.SplitRoot;
+  s.SeriesExt = s.SplitExt;
+  s.BrowseSpec = s.CurrentPath + s.SplitRoot + "." + s.SplitExt;
+  BuildList(app);
+  s.BrowseSpec.clear();
+  if (Contains(s.SourceFile, '*')) s.BrowseSpec = s.SourceFile;
+  s.CmdLineSource = 0;
+}
+
+enum class Next { Step1, Inner, Read };
+
+// Steps 4.6 and 4.7: the format question and the mode toggle.
+Next AskFormat(App& app) {
+  Shared& s = app.s;
+  Console& c = app.con;
+  bool toggle = s.ReadingMode == Mode::FileSeries;
+  for (;;) {
+    if (!toggle) {
+      StatusPrompt(app);
+      c.Write("Format: ");
+      c.Write(ModeLabel20(s.ReadingMode));
+      c.Write("Ok:[any key]   Toggle:[SPace]   Select new: [ESC]");
+      std::string k = c.WaitKey();
+      TextColors(app);
+      if (k == key::kEsc) {
+        s.SourceFile.clear();
+        BrowseCurrentPath(app);
+        return Next::Step1;
+      }
+      if (k != key::kSpace) return Next::Read;
+    }
+    // Mode toggle.
+    ClearStatusRow(app);
+    if (s.SeriesActive) return Next::Read;
+    for (;;) {
+      StatusPrompt(app);
+      c.Write(TogglePrompt(s.ReadingMode));
+      std::string k = c.WaitKey();
+      TextColors(app);
+      if (k != key::kEnter) {
+        s.ReadingMode = NextMode(s.ReadingMode);
+        if (k == key::kEsc) {
+          // Back to the "Source: " prompt with the same source.
+          s.BrowseSpec = s.SourceFile;
+          return Next::Step1;
+        }
+        continue;
+      }
+      if (s.ReadingMode != Mode::FileSeries) break;  // back to the format question
+      StatusPrompt(app);
+      AttentionBeep(app);
+      c.Write("File SERIES / use: - SAME ROOT name: [R] - SAME EXTension: [E] - ALL: [*] ");
+      std::string kind = Lower(c.WaitKey());
+      TextColors(app);
+      if (kind == "r") {
+        s.SeriesKind = 1;
+      } else if (kind == "e") {
+        s.SeriesKind = 2;
+      } else if (kind == "*") {
+        s.SeriesKind = 3;
+      } else {
+        if (kind != key::kEsc) {
+          s.SeriesActive = 0;
+          s.SeriesKind = 0;
+        }
+        continue;
+      }
+      s.SeriesActive = 1;
+      s.BrowseSpec = s.SourceFile;
+      StartFileSeries(app);
+      s.SourceFile = s.BrowseSpec;
+      if (!s.SeriesActive) {
+        // Nothing belongs to the series: show the directory instead.
+        s.SourceFile.clear();
+        return Next::Step1;
+      }
+      return Next::Read;
+    }
+    toggle = false;
+  }
+}
+
+// Step 1 and the prompts of steps 2 and 3. Returns false to run step 1 again.
+bool SelectSource(App& app) {
+  Shared& s = app.s;
+  Console& c = app.con;
+  s.ErrorFlag = 0;
+  PromptColors(app);
+  c.Locate(s.ScreenRows - 1, 1);
+  c.BlankRow();
+  TextColors(app);
+  c.Locate(s.ScreenRows, 1);
+  c.BlankRow();
+  c.Column(2);
+  if (!s.SourceFile.empty()) {
+    if (s.CmdLineSource) s.BrowseSpec.clear();
+    if (!s.BrowseSpec.empty()) {
+      OfferGivenSource(app);
+    } else if (s.CmdLineSource) {
+      TakeCommandLineSource(app);
+    }
+    return true;
+  }
+  return AskForSource(app);
+}
+
+std::string SeriesName(const App& app, int n) {
+  std::string name = app.series.names[size_t(n)];
+  std::string out;
+  for (char ch : name)
+    if (ch != ' ') out += ch;
+  return out;
+}
+
+// Steps 4.8 to 4.10. Returns false when the source is not read after all.
+Next ReadChosenSource(App& app) {
+  Shared& s = app.s;
+  ShowBusy(app);
+  if (s.SourceFile.empty()) return Next::Step1;
+  if (s.ReadingMode == Mode::TextHtml && !s.SeriesActive) {
+    if (HtmlTestAndConvert(app) == HtmlOutcome::Restart) return Next::Inner;
+  }
+  if (s.SeriesActive) {
+    CollectSeries(app);
+    if (app.series.count < 1) {
+      s.SeriesActive = 0;
+      s.SeriesKind = 0;
+      s.SourceFile.clear();
+      BrowseCurrentPath(app);
+      return Next::Step1;
+    }
+    s.SourceFile = s.SeriesPath + SeriesName(app, 1);
+  }
+  ReadingMessage(app);
+  if (s.PurgeCtrlZ) PurgeCtrlZ(app);
+  s.MailSeparatorSuspended = false;
+  do {
+    ReadSource(app);
+    if (s.JumpMode == 2) s.JumpMode = 1;
+  } while (s.ReloadState == 1);
+  app.items.Recreate(s.MaxItems);
+  s.ReloadState = 0;
+  return Next::Inner;
+}
+
+// Step 4, the inner loop over one chosen source. Returns when step 1 is next.
+void OpenChosenSource(App& app) {
+  Shared& s = app.s;
+  for (;;) {
+    s.ExitRequest = 0;
+    if (!s.SeriesActive) {
+      if (s.BrowseSpec.empty() && !s.SourceFile.empty()) {
+        if (EndsWith(s.SourceFile, ':')) s.SourceFile += "\\*.*";
+        if (Contains(s.SourceFile, '*')) {
+          SplitInto(app, s.SourceFile);
+          BrowseCurrentPath(app);
+          s.SourceFile.clear();
+          continue;
+        }
+      }
+      if (s.BrowseSpec.empty() && s.SourceFile.empty()) {
+        s.BrowseSpec = "*.*";
+        s.CursorRestoreCount = 0;
+        Browse(app);
+        s.SourceFile = s.BrowseSpec;
+      }
+      if (Contains(s.BrowseSpec, '*')) {
+        Browse(app);
+        s.SourceFile = s.BrowseSpec;
+        s.BrowseSpec.clear();
+      }
+      if (s.ExitRequest) {
+        StatusPrompt(app);
+        app.con.Write("[ESC] to exit Kovalin, any other key to continue ");
+        std::string k = app.con.WaitKey();
+        TextColors(app);
+        if (k == key::kEsc) throw ProgramEnd{};
+        s.ExitRequest = 0;
+        s.SourceFile.clear();
+        s.BrowseSpec.clear();
+        return;
+      }
+    }
+    if (s.SourceFile.empty()) {
+      BrowseCurrentPath(app);
+      return;
+    }
+    s.ErrorFlag = 0;
+    bool format_question = true;
+    if (!s.SeriesActive) {
+      if (!SourceReadable(app, s.SourceFile)) {
+        QuietHandler(app, err::kFileNotFound);
+        if (s.SourceFile.size() > 3) {
+          s.BrowseSpec = s.SourceFile + (EndsWith(s.SourceFile, '\\') ? "" : "\\") + "*.*";
+        } else {
+          BrowseCurrentPath(app);
+        }
+        s.SourceFile.clear();
+        s.SeriesActive = 0;
+        s.SeriesKind = 0;
+        return;
+      }
+      PromptColors(app);
+      app.con.Locate(s.ScreenRows - 1, 1);
+      app.con.BlankRow();
+      app.con.Column(2);
+      app.con.Write(s.SourceFile);
+      ClearStatusRow(app);
+      if (s.ReloadState != 2) FindIndex(app);
+      if (s.ReloadState == 1) {
+        format_question = false;
+      } else {
+        s.ReloadState = 0;
+      }
+    }
+    if (format_question) {
+      Next n = AskFormat(app);
+      if (n == Next::Step1) return;
+    }
+    Next n = ReadChosenSource(app);
+    if (n == Next::Step1) return;
+  }
+}
+
+}  // namespace
+
+void ReadingMessage(App& app) {
+  const Shared& s = app.s;
+  StatusPrompt(app);
+  std::string text;
+  if (s.SeriesActive && s.SeriesKind == 1) {
+    text = "Reading all " + s.SeriesRoot + ".*...";
+  } else if (s.SeriesActive && s.SeriesKind == 2) {
+    text = "Reading all *." + s.SeriesExt + "...";
+  } else if (s.SeriesActive && s.SeriesKind == 3) {
+    text = "Reading all files " + s.SeriesPath + "*.* ...";
+  } else {
+    text = "Reading: " + s.SourceFile;
+  }
+  app.con.Write(text);
+  app.con.Column(59);
+  app.con.Write(" ... please wait ...");
+  TextColors(app);
+}
+
+void StartUp(App& app) {
+  Shared& s = app.s;
+  Console& c = app.con;
+  app.items.Recreate(s.MaxItems);
+  TextColors(app);
+  c.SetCursorVisible(true);
+  c.Clear();
+  s.ErrorFlag = 0;
+  ReadConfiguration(app);
+  s.ErrorFlag = 0;
+  // A terminal smaller than the configured height (but usable) sets the height.
+  if (c.DeviceRows() < s.ScreenRows && c.DeviceRows() >= 10) {
+    s.ScreenRows = c.DeviceRows();
+    s.TextRows = s.ScreenRows - 1;
+  }
+  app.items.Recreate(s.MaxItems);
+  s.BrowseSpec.clear();
+  SetUpKeyTables(app);
+  if (!Trim(app.command_line).empty()) {
+    if (!ParseCommandLine(app, app.command_line)) throw ProgramEnd{};
+  } else {
+    c.WriteLine();
+    c.WriteLine();
+    c.Write(" Starting KOVALIN: Select Drive:\\Path\\[File] to go to !");
+  }
+  if (s.ShowHelp) {
+    ShowHelpScreen(app);
+    s.ShowHelp = 0;
+  }
+  if (s.ColorsConfigured) {
+    // Configured colours survive; inverse video swaps them.
+    if (s.InverseVideo) std::swap(s.TextFg, s.TextBg);
+  } else if (s.InverseVideo) {
+    s.TextFg = 7;
+    s.TextBg = 0;
+  } else {
+    s.TextFg = 0;
+    s.TextBg = 7;
+  }
+  TextColors(app);
+  c.Clear();
+  TitleBar(app);
+  TextColors(app);
+}
+
+void MainLoop(App& app) {
+  for (;;) {
+    if (!SelectSource(app)) continue;
+    OpenChosenSource(app);
+  }
+}
+
+}  // namespace kv
