@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv {
@@ -21,20 +22,34 @@ class CommandRunner {
   // Folders searched before PATH for our own helper programs.
   void AddHelperDir(std::string host_dir);
   // Host path of a program found on the helper folders and PATH without regard to
-  // case ("HTMSTRIP" finds htmstrip); "" when not found.
+  // case ("HTMSTRIP" finds htmstrip, "EDIT.COM" finds edit); "" when not found.
   std::string FindProgram(const std::string& name) const;
   // The shell command line that would run (arguments single-quoted). Empty when the
-  // program cannot be found.
+  // program cannot be found or a DOS path names an unmapped drive.
   std::string BuildCommandLine(const std::vector<CommandArg>& args) const;
-  // Runs with the terminal suspended and restored; returns the exit status, or -1 when
-  // the program cannot be found or started. An empty list starts an interactive shell.
+  // Runs with the terminal suspended and restored, in the host folder of the current
+  // DOS directory; returns the exit status (128 + signal when killed), or -1 when the
+  // program cannot be found or started. An empty list starts an interactive shell.
   int Run(const std::vector<CommandArg>& args);
   int Shell();
+  // Runs a command line exactly as the user typed it (never text from a file or a mail).
+  int RunTyped(std::string_view line);
+
+  const DosFs& fs() const { return fs_; }
 
  private:
+  int RunShellCommand(const std::vector<std::string>& argv);
   DosFs& fs_;
   Console& con_;
   std::vector<std::string> helper_dirs_;
 };
+
+// Single-quotes a text for /bin/sh: the shell sees one word with these bytes.
+std::string ShellQuote(std::string_view text);
+
+// The editor behind "edit": `edit` on the search path, else $VISUAL, $EDITOR, vi.
+// $VISUAL and $EDITOR may carry options ("emacs -nw"); they come back split.
+std::vector<CommandArg> EditorCommand(const CommandRunner& runner);
+std::string EditorProgram(const CommandRunner& runner);  // its first word
 
 }  // namespace kv

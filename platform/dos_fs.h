@@ -19,9 +19,11 @@ constexpr int kOk = 0;
 constexpr int kOutOfString = 14;
 constexpr int kFileNotFound = 53;
 constexpr int kDeviceIo = 57;
+constexpr int kFileExists = 58;
 constexpr int kDiskFull = 61;
 constexpr int kAccessDenied = 70;
 constexpr int kPermission = 75;
+constexpr int kRenameAcrossDisks = 74;
 constexpr int kDriveNotReady = 71;
 constexpr int kPathNotFound = 76;
 }  // namespace err
@@ -59,7 +61,7 @@ class DosFile {
   DosFile& operator=(const DosFile&) = delete;
 
   bool IsOpen() const { return fd_ >= 0; }
-  void Close();
+  int Close();                                   // writes what Append still holds
   int64_t Length() const;
   // Reads up to n bytes at position pos (1-based); got = bytes read (0 at the end).
   int ReadAt(int64_t pos, void* buf, size_t n, size_t& got);
@@ -70,7 +72,9 @@ class DosFile {
 
  private:
   friend class DosFs;
+  int Flush();
   int fd_ = -1;
+  std::string pending_;  // appended bytes not yet written (lines are small, syscalls not)
 };
 
 // Buffered reader over a DosFile for the program's two line rules. Reads the file in
@@ -88,11 +92,12 @@ class LineReader {
   // LF rule (lf_only): up to the next LF, which is consumed; every other byte (CR too)
   // belongs to the line. Returns false when nothing was left to read.
   bool ReadLine(std::string& line, bool lf_only);
-  bool AtEnd();                     // no byte left (CR rule: ^Z counts as the end)
+  bool AtEnd(bool lf_only = false);  // no byte left (CR rule: ^Z counts as the end)
   int Error() const { return error_; }
 
  private:
   bool Fill();
+  bool HaveData();  // a byte at pos_ is in the buffer (reads the next block if needed)
   DosFile* file_ = nullptr;
   std::vector<char> buf_;
   int64_t buf_pos_ = 1;   // file position of buf_[0]
@@ -157,6 +162,8 @@ class DosFs {
   // returned only when the mask has attr::kDirectory; hidden/system/volume never.
   int FindFirst(std::string_view pattern, uint8_t mask, FindEntry& out);
   int FindNext(FindEntry& out);
+  // The whole result of a search at once (for callers that search inside a search).
+  int FindAll(std::string_view pattern, uint8_t mask, std::vector<FindEntry>& out) const;
 
   int FreeSpace(char drive, uint64_t& bytes) const;
   // Day, month, year (4 digits) of the local modification time; month = -1 on failure.
@@ -171,6 +178,8 @@ class DosFs {
   int MakeDir(std::string_view dos);
 
   std::string Env(std::string_view name) const;
+  // Overrides an environment value for this DosFs only (tests, and PATH-like settings).
+  void SetEnv(std::string name, std::string value);
 
   int Open(std::string_view dos, OpenMode mode, DosFile& file);
   // Device names LPT1..4 (colon optional), COM1..4, PRN, LPT; KOVALIN_LPT1 etc. name a
@@ -180,11 +189,18 @@ class DosFs {
 
  private:
   struct Search;
+  struct Resolved;
+  int ResolveFull(std::string_view dos, Resolved& r) const;
+  int ResolveDir(std::string_view dir, std::string& host, bool& at_root) const;
   std::map<char, std::string> drives_;
   char current_drive_ = 'C';
   std::map<char, std::string> current_dirs_;  // DOS dir without leading backslash, per drive
   std::shared_ptr<Search> search_;
   bool use_env_ = true;
+  std::map<std::string, std::string> env_;
 };
+
+// DOS error number for a failed system call's errno.
+int DosError(int errno_value);
 
 }  // namespace kv

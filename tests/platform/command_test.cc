@@ -1,0 +1,151 @@
+#include "platform/command.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/dos_fs.h"
+#include "platform/script_console.h"
+#include "support/test_app.h"
+
+namespace kv {
+namespace {
+
+struct CommandFixture : ::testing::Test {
+  test::TempDir dir;
+  test::TempDir bin;
+  DosFs fs{{{'C', dir.path()}}, 'C', ""};
+  ScriptConsole con;
+  CommandRunner cmd{fs, con};
+
+  void Script(const std::string& name, const std::string& body) {
+    bin.Write(name, "#!/bin/sh\n" + body);
+    chmod((bin.path() + "/" + name).c_str(), 0755);
+  }
+};
+
+TEST(ShellQuote, OneWordWhateverTheText) {
+  EXPECT_EQ(ShellQuote("abc"), "'abc'");
+  EXPECT_EQ(ShellQuote("a b"), "'a b'");
+  EXPECT_EQ(ShellQuote("it's"), "'it'\\''s'");
+  EXPECT_EQ(ShellQuote(""), "''");
+}
+
+TEST_F(CommandFixture, FindsProgramsWithoutRegardToCase) {
+  Script("htmstrip", "exit 0\n");
+  Script("Tool", "exit 0\n");
+  bin.Write("plain", "not executable");
+  fs.SetEnv("PATH", "/nonexistent:" + bin.path());
+  EXPECT_EQ(cmd.FindProgram("HTMSTRIP"), bin.path() + "/htmstrip");
+  EXPECT_EQ(cmd.FindProgram("tool"), bin.path() + "/Tool");
+  EXPECT_EQ(cmd.FindProgram("HTMSTRIP.EXE"), bin.path() + "/htmstrip");
+  EXPECT_EQ(cmd.FindProgram("plain"), "");
+  EXPECT_EQ(cmd.FindProgram("nothing-like-this"), "");
+}
+
+TEST_F(CommandFixture, HelperFoldersComeBeforePath) {
+  test::TempDir helpers;
+  Script("uxdecode", "exit 0\n");
+  helpers.Write("UXDECODE", "#!/bin/sh\n");
+  chmod((helpers.path() + "/UXDECODE").c_str(), 0755);
+  fs.SetEnv("PATH", bin.path());
+  EXPECT_EQ(cmd.FindProgram("uxdecode"), bin.path() + "/uxdecode");
+  cmd.AddHelperDir(helpers.path());
+  EXPECT_EQ(cmd.FindProgram("uxdecode"), helpers.path() + "/UXDECODE");
+}
+
+TEST_F(CommandFixture, CommandLineQuotesEveryArgument) {
+  Script("show", "exit 0\n");
+  fs.SetEnv("PATH", bin.path());
+  dir.Write("Mail/in box.txt", "");
+  std::string line = cmd.BuildCommandLine({{CommandArg::Program, "SHOW"},
+                                           {CommandArg::DosPath, "C:\\MAIL\\INBOX~1.TXT"},
+                                           {CommandArg::Text, "x; rm -rf /"}});
+  EXPECT_EQ(line, "'" + bin.path() + "/show' '" + dir.path() + "/Mail/in box.txt' 'x; rm -rf /'");
+  EXPECT_EQ(cmd.BuildCommandLine({{CommandArg::Program, "missing-program"}}), "");
+  EXPECT_EQ(cmd.BuildCommandLine({{CommandArg::Program, "show"}, {CommandArg::DosPath, "Q:\\X"}}),
+            "");
+}
+
+TEST_F(CommandFixture, HostileNamesStayOneArgument) {
+  // The script writes each argument on its own line and the bytes of the file.
+  Script("args", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > out.txt\ncat \"$1\" >> out.txt\n");
+  fs.SetEnv("PATH", bin.path());
+  std::string evil = "a b'$(touch pwned)'`touch pwned2`;touch pwned3.txt";
+  dir.Write(evil, "content\n");
+  int rc = cmd.Run({{CommandArg::Program, "args"},
+                    {CommandArg::DosPath, "C:\\" + evil},
+                    {CommandArg::Text, "$(touch pwned4) \"q\" *"}});
+  EXPECT_EQ(rc, 0);
+  // The command runs in the current DOS directory, here C:'s root.
+  EXPECT_EQ(dir.Read("out.txt"),
+            dir.path() + "/" + evil + "\n$(touch pwned4) \"q\" *\ncontent\n");
+  for (const char* f : {"pwned", "pwned2", "pwned3.txt", "pwned4"}) EXPECT_FALSE(dir.Exists(f)) << f;
+  EXPECT_EQ(con.Suspends(), 1);
+}
+
+TEST_F(CommandFixture, ExitStatusAndFolder) {
+  Script("fail", "pwd > where.txt\nexit 3\n");
+  fs.SetEnv("PATH", bin.path());
+  dir.MakeDir("Sub Dir");
+  ASSERT_EQ(fs.SetCurrent("C:\\SUBDIR~1"), 0);
+  EXPECT_EQ(cmd.Run({{CommandArg::Program, "fail"}}), 3);
+  EXPECT_TRUE(dir.Exists("Sub Dir/where.txt"));
+  EXPECT_EQ(cmd.Run({{CommandArg::Program, "no-such-program"}}), -1);
+}
+
+TEST_F(CommandFixture, EditorLookup) {
+  fs.SetEnv("PATH", bin.path());
+  fs.SetEnv("VISUAL", "");
+  fs.SetEnv("EDITOR", "");
+  EXPECT_EQ(EditorProgram(cmd), "vi");
+  fs.SetEnv("EDITOR", "nano -w");
+  auto args = EditorCommand(cmd);
+  ASSERT_EQ(args.size(), 2u);
+  EXPECT_EQ(args[0].value, "nano");
+  EXPECT_EQ(args[1].value, "-w");
+  fs.SetEnv("VISUAL", "emacs");
+  EXPECT_EQ(EditorProgram(cmd), "emacs");
+  Script("edit", "exit 0\n");
+  EXPECT_EQ(EditorProgram(cmd), "edit");
+}
+
+TEST_F(CommandFixture, PrinterToFileAndPipe) {
+  fs.SetEnv("KOVALIN_LPT2", dir.path() + "/printed.txt");
+  PrinterStream p;
+  ASSERT_EQ(fs.OpenPrinter("lpt2:", p), 0);
+  EXPECT_EQ(p.WriteLine("one"), 0);
+  EXPECT_EQ(p.Close(), 0);
+  ASSERT_EQ(fs.OpenPrinter("LPT2", p), 0);
+  EXPECT_EQ(p.WriteLine("two"), 0);
+  EXPECT_EQ(p.Close(), 0);
+  EXPECT_EQ(dir.Read("printed.txt"), "one\r\ntwo\r\n");  // appended
+
+  fs.SetEnv("KOVALIN_COM1", "|cat > '" + dir.path() + "/piped.txt'");
+  ASSERT_EQ(fs.OpenPrinter("COM1:", p), 0);
+  EXPECT_EQ(p.WriteLine("line"), 0);
+  EXPECT_EQ(p.Close(), 0);
+  EXPECT_EQ(dir.Read("piped.txt"), "line\r\n");
+
+  fs.SetEnv("PATH", bin.path());  // no lpr here
+  EXPECT_EQ(fs.OpenPrinter("LPT1:", p), err::kDriveNotReady);
+  EXPECT_EQ(fs.OpenPrinter("PRN", p), err::kDriveNotReady);
+  Script("lpr", "cat > '" + dir.path() + "/lpr.txt'\n");
+  ASSERT_EQ(fs.OpenPrinter("PRN", p), 0);
+  EXPECT_EQ(p.WriteLine("via lpr"), 0);
+  EXPECT_EQ(p.Close(), 0);
+  EXPECT_EQ(dir.Read("lpr.txt"), "via lpr\r\n");
+  EXPECT_EQ(fs.OpenPrinter("LPT5", p), err::kDriveNotReady);
+
+  fs.SetEnv("KOVALIN_LPT3", "|exit 1");
+  ASSERT_EQ(fs.OpenPrinter("LPT3", p), 0);
+  p.WriteLine("lost");
+  EXPECT_EQ(p.Close(), err::kDeviceIo);  // a failing command is no success
+}
+
+TEST(PrinterDevice, Names) {
+  for (const char* n : {"LPT1:", "lpt4", "COM2:", "PRN", "LPT", "prn:"}) EXPECT_TRUE(DosFs::IsPrinterDevice(n)) << n;
+  for (const char* n : {"LPT5", "COM0", "LPT12", "NUL", "", "C:\\LPT1"}) EXPECT_FALSE(DosFs::IsPrinterDevice(n)) << n;
+}
+
+}  // namespace
+}  // namespace kv
