@@ -76,9 +76,25 @@ std::string ShellQuote(std::string_view text) {
   return q;
 }
 
-CommandRunner::CommandRunner(DosFs& fs, Console& con) : fs_(fs), con_(con) {}
+CommandRunner::CommandRunner(DosFs& fs, Console& con) : fs_(fs), con_(con) {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    std::string exe(buf, size_t(n));
+    std::string dir = exe.substr(0, exe.find_last_of('/'));
+    if (!dir.empty()) {
+      helper_dirs_.push_back(dir);
+      helper_dirs_.push_back(dir + "/../libexec/kovalin");
+    }
+  }
+#ifdef KOVALIN_LIBEXEC_SUBDIR
+  helper_dirs_.push_back(KOVALIN_LIBEXEC_SUBDIR);
+#endif
+}
 
-void CommandRunner::AddHelperDir(std::string host_dir) { helper_dirs_.push_back(std::move(host_dir)); }
+void CommandRunner::AddHelperDir(std::string host_dir) {
+  helper_dirs_.insert(helper_dirs_.begin() + added_++, std::move(host_dir));
+}
 
 std::string CommandRunner::FindProgram(const std::string& name) const {
   if (name.empty()) return {};

@@ -18,9 +18,12 @@ struct CommandArg {
 
 class CommandRunner {
  public:
+  // Starts with the helper folders of the installed program: the executable's own
+  // folder (the build tree), ../libexec/kovalin beside it and the install prefix's.
   CommandRunner(DosFs& fs, Console& con);
-  // Folders searched before PATH for our own helper programs.
+  // Folders searched before PATH for our own helper programs (added ones first).
   void AddHelperDir(std::string host_dir);
+  const std::vector<std::string>& HelperDirs() const { return helper_dirs_; }
   // Host path of a program found on the helper folders and PATH without regard to
   // case ("HTMSTRIP" finds htmstrip, "EDIT.COM" finds edit); "" when not found.
   std::string FindProgram(const std::string& name) const;
@@ -42,6 +45,7 @@ class CommandRunner {
   DosFs& fs_;
   Console& con_;
   std::vector<std::string> helper_dirs_;
+  size_t added_ = 0;  // helper folders added by AddHelperDir, searched first
 };
 
 // Single-quotes a text for /bin/sh: the shell sees one word with these bytes.

@@ -446,7 +446,7 @@ int DosFs::ResolveFull(std::string_view dos, Resolved& r) const {
     dos.remove_prefix(2);
   }
   auto root = drives_.find(r.drive);
-  if (root == drives_.end()) return err::kDriveNotReady;
+  if (root == drives_.end() || !IsDir(root->second)) return err::kDriveNotReady;
 
   std::vector<std::string> comps;
   auto split = [&comps](std::string_view s) {
@@ -693,12 +693,19 @@ int DosFs::CopyFile(std::string_view src, std::string_view dst) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return -1;
   struct stat st, dt;
-  if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode) ||
-      (stat(to.c_str(), &dt) == 0 && dt.st_dev == st.st_dev && dt.st_ino == st.st_ino)) {
+  bool dst_exists = stat(to.c_str(), &dt) == 0;
+  if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode) || (dst_exists && S_ISDIR(dt.st_mode)) ||
+      (dst_exists && dt.st_dev == st.st_dev && dt.st_ino == st.st_ino)) {
     ::close(in);  // copying a file onto itself would empty it
     return -1;
   }
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // An existing destination is replaced only by a complete copy (a full disk must not
+  // cost the old file); the copy is written under a hidden name beside it first.
+  size_t slash = to.find_last_of('/');
+  std::string temp = to.substr(0, slash + 1) + "." + to.substr(slash + 1) + ".XXXXXX";
+  int out = mkostemp(temp.data(), O_CLOEXEC);
+  bool direct = out < 0;
+  if (direct) out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) {
     ::close(in);
     return -1;
@@ -728,6 +735,10 @@ int DosFs::CopyFile(std::string_view src, std::string_view dst) {
     futimens(out, times);
   }
   if (::close(out) != 0) ok = false;
+  if (!direct) {
+    if (ok && ::rename(temp.c_str(), to.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(temp.c_str());
+  }
   return ok ? 0 : -1;
 }
 

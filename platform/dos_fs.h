@@ -35,14 +35,16 @@ constexpr uint8_t kDirectory = 0x10, kArchive = 0x20;
 
 struct FindEntry {
   std::string name;   // 8.3 name as listed (case kept when the host name is valid 8.3)
-  uint8_t attr = 0;
-  uint64_t size = 0;
+  uint8_t attr = 0;   // files: kArchive (+ kReadOnly without write bits); folders: kDirectory
+  uint64_t size = 0;  // 0 for folders
   int64_t mtime = 0;  // seconds since the epoch, host time
 };
 
 // DOS wildcard match on 8.3 names, case-insensitive ("*.*", "X.*", "*.", "?").
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 // True when a name is a valid DOS 8.3 name (root 1-8, ext 0-3, one dot, no forbidden char).
+// Bytes above 127 count as forbidden: a UTF-8 host name shown as code page 437 would
+// not read back, so such names get an alias.
 bool IsValid83(std::string_view name);
 // VFAT-style aliases for the names of one directory, in sorted order of the long
 // names; valid 8.3 names map to themselves. Result: long name -> alias.
@@ -66,7 +68,9 @@ class DosFile {
   // Reads up to n bytes at position pos (1-based); got = bytes read (0 at the end).
   int ReadAt(int64_t pos, void* buf, size_t n, size_t& got);
   int WriteAt(int64_t pos, std::string_view data);
-  int Append(std::string_view data);             // at the end (next write position = length + 1)
+  // At the end (next write position = length + 1). Appends are collected up to 64 KiB;
+  // every other call on this handle, Sync and Close write them first.
+  int Append(std::string_view data);
   int WriteLine(std::string_view line);          // appends line + CR LF
   int Sync();                                    // flush to disk
 
@@ -85,7 +89,8 @@ class LineReader {
   LineReader() = default;
   explicit LineReader(DosFile* file) { Attach(file); }
   void Attach(DosFile* file);
-  void Seek(int64_t pos);           // 1-based position of the next byte to read
+  void Seek(int64_t pos);           // 1-based position of the next byte to read (keeps the block)
+  void Discard();                   // forget the block read (the file was written meanwhile)
   int64_t Position() const { return pos_; }
   // CR rule: the line is everything up to the next CR; the CR and one LF after it are
   // consumed; a ^Z byte ends the readable text like the end of the file.
@@ -177,6 +182,8 @@ class DosFs {
   int ReplaceFile(std::string_view work, std::string_view target);
   int MakeDir(std::string_view dos);
 
+  // Environment value. A DosFs made for tests reads none of the user's KOVALIN_*
+  // settings (drives, printers); SetEnv values come first in any case.
   std::string Env(std::string_view name) const;
   // Overrides an environment value for this DosFs only (tests, and PATH-like settings).
   void SetEnv(std::string name, std::string value);

@@ -23,6 +23,11 @@ void LineReader::Seek(int64_t pos) {
   ctrl_z_ = false;
 }
 
+void LineReader::Discard() {
+  buf_pos_ = pos_;
+  buf_len_ = 0;
+}
+
 // Reads the block that starts at pos_.
 bool LineReader::Fill() {
   buf_pos_ = pos_;

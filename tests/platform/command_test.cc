@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "platform/dos_fs.h"
 #include "platform/script_console.h"
 #include "support/test_app.h"
@@ -51,6 +53,10 @@ TEST_F(CommandFixture, HelperFoldersComeBeforePath) {
   EXPECT_EQ(cmd.FindProgram("uxdecode"), bin.path() + "/uxdecode");
   cmd.AddHelperDir(helpers.path());
   EXPECT_EQ(cmd.FindProgram("uxdecode"), helpers.path() + "/UXDECODE");
+  EXPECT_EQ(cmd.HelperDirs().front(), helpers.path());
+  // The program's own folder is a helper folder too (here: the test program's).
+  const auto& dirs = cmd.HelperDirs();
+  EXPECT_NE(std::find(dirs.begin(), dirs.end(), std::string(KOVALIN_BINARY_DIR) + "/tests"), dirs.end());
 }
 
 TEST_F(CommandFixture, CommandLineQuotesEveryArgument) {

@@ -220,6 +220,15 @@ TEST(DosFsEnv, DrivesAndCurrentDirectoryFromTheProcess) {
   EXPECT_EQ(fs.CurrentDir(), "MAILBO~1");
 }
 
+TEST_F(FsFixture, DriveWhoseFolderIsGoneIsNotReady) {
+  fs.MapDrive('A', dir.path() + "/no-floppy");
+  std::string host;
+  EXPECT_EQ(fs.Resolve("A:\\X.TXT", host), err::kDriveNotReady);
+  EXPECT_EQ(fs.TestDir("A:"), err::kDriveNotReady);
+  FindEntry e;
+  EXPECT_EQ(fs.FindFirst("A:\\*.*", 0, e), err::kDriveNotReady);
+}
+
 TEST_F(FsFixture, FileAndDirTests) {
   dir.Write("Mail/inbox.txt", "x");
   EXPECT_TRUE(fs.FileExists("C:\\MAIL\\INBOX.TXT"));
@@ -398,6 +407,14 @@ TEST_F(FsFixture, CopyKeepsTimeAndMode) {
   int64_t mt = 0;
   EXPECT_EQ(fs.FileTime("C:\\DST.TXT", mt), 0);
   EXPECT_EQ(mt, 1200000000);
+  dir.Write("old.txt", "old contents");
+  EXPECT_EQ(fs.CopyFile("C:\\SRC.TXT", "C:\\OLD.TXT"), 0);
+  EXPECT_EQ(dir.Read("old.txt"), data);
+  std::vector<FindEntry> all;
+  fs.SetCurrent("C:\\");
+  dir.Write(".keep", "");
+  EXPECT_EQ(fs.FindAll("C:\\*.*", 0, all), 0);
+  EXPECT_EQ(all.size(), 3u);  // src, DST, old: no work copy left behind
   EXPECT_EQ(fs.CopyFile("C:\\NONE.TXT", "C:\\X.TXT"), -1);
   EXPECT_EQ(fs.CopyFile("C:\\SRC.TXT", "C:\\NODIR\\X.TXT"), -1);
   EXPECT_EQ(fs.CopyFile("C:\\SRC.TXT", "C:\\src.txt"), -1);  // onto itself

@@ -92,6 +92,19 @@ TEST_F(ReaderFixture, PositionIsOneBasedNextByte) {
   EXPECT_EQ(line, "b");
 }
 
+TEST_F(ReaderFixture, DiscardSeesWritesMadeMeanwhile) {
+  dir.Write("f.txt", "ab\r\ncd\r\n");
+  ASSERT_EQ(fs.Open("C:\\F.TXT", OpenMode::ReadWrite, file), 0);
+  reader.Attach(&file);
+  std::string line;
+  ASSERT_TRUE(reader.ReadLine(line, false));
+  ASSERT_EQ(file.WriteAt(5, "XY"), 0);
+  reader.Seek(5);
+  reader.Discard();
+  ASSERT_TRUE(reader.ReadLine(line, false));
+  EXPECT_EQ(line, "XY");
+}
+
 TEST_F(ReaderFixture, SeekPastCtrlZReadsAgain) {
   Open("a\x1a" "b\r\n");
   std::string line;
