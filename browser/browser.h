@@ -16,5 +16,7 @@ void SortEntries(App& app);
 void StartFileSeries(App& app);
 // Collects the series list for SeriesPath/SeriesRoot/SeriesExt/SeriesKind.
 void CollectSeries(App& app);
+// The browser's key row and the status row below it (also used by its commands).
+void WriteKeyLines(App& app);
 
 }  // namespace kv
