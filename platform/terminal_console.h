@@ -6,16 +6,21 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/terminal_keys.h"
 
 namespace kv {
 
 class TerminalConsole : public Console {
  public:
   // Starts curses. Fails (nullptr, error text naming the size needed) when the
-  // terminal has fewer than 80 columns or 10 rows.
+  // terminal has fewer than 80 columns or 10 rows; the terminal is then untouched.
+  // The screen gets the terminal's rows, at most 50.
   static std::unique_ptr<TerminalConsole> Open(std::string& error);
   ~TerminalConsole() override;  // restores the terminal
 
+  // WaitKey throws ProgramEnd once SIGTERM, SIGHUP or SIGINT came (or the
+  // terminal went away); PollKey then answers ESC so long work stops first.
   std::string WaitKey() override;
   std::string PollKey() override;
   void FlushKeys() override;
@@ -24,22 +29,12 @@ class TerminalConsole : public Console {
   void Suspend() override;
   void Resume() override;
   int DeviceRows() const override;
-  // SIGTERM/SIGHUP seen: the key loop throws ProgramEnd-like exit through the caller.
   static bool StopRequested();
 
  private:
-  TerminalConsole(int rows);
   struct Impl;
+  explicit TerminalConsole(int rows);
   std::unique_ptr<Impl> impl_;
 };
-
-// ncurses key code (from get_wch) or a raw byte sequence to the DOS key form; "" for
-// keys to drop. `is_key_code` tells a KEY_* code from a character.
-std::string DecodeCursesKey(int code, bool is_key_code, int verase);
-// Raw escape sequence (as bytes after ESC) to the DOS key form; "" when unknown.
-std::string DecodeEscapeSequence(const std::string& seq);
-
-// Code page 437 byte to its Unicode code point.
-char32_t Cp437ToUnicode(unsigned char c);
 
 }  // namespace kv
