@@ -1,9 +1,11 @@
 // Shows each key the terminal console decodes, for the terminal tests: row 1
 // holds "#<count> <key>" (NUL keys as "NUL <scan>", others as their byte value).
-// "q" ends with status 0; SIGTERM ends through ProgramEnd with 128 + signal.
+// Row 2 shows the pid and the screen and terminal rows. "q" ends with status 0;
+// "c" crashes on purpose (abort); SIGTERM ends through ProgramEnd with 128 + signal.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "frame/app.h"
@@ -38,8 +40,11 @@ int main() {
   try {
     con->Clear();
     Show(*con, 1, "#0 ready");
-    Show(*con, 2, "pid " + std::to_string(getpid()) + " rows " + std::to_string(con->Rows()) +
-                      " device " + std::to_string(con->DeviceRows()));
+    auto sizes = [&] {
+      Show(*con, 2, "pid " + std::to_string(getpid()) + " rows " + std::to_string(con->Rows()) +
+                        " device " + std::to_string(con->DeviceRows()));
+    };
+    sizes();
     // Glyphs and colours for the screen checks: smiley, line, square, e-acute, house.
     Show(*con, 3, std::string("glyphs \x01\xc4\xfe\x82\x7f end"));
     Show(*con, 4, "bright yellow on blue", 14, 1);
@@ -49,7 +54,9 @@ int main() {
     for (int n = 1;; ++n) {
       std::string k = con->WaitKey();
       if (k == "q") break;
+      if (k == "c") std::abort();
       Show(*con, 1, "#" + std::to_string(n) + " " + KeyText(k));
+      sizes();
       con->SetColors(7, 0);
     }
   } catch (const kv::ProgramEnd& e) {
