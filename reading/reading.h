@@ -18,5 +18,8 @@ void StoreMarks(App& app);
 void DropSmallIndex(App& app);
 // Display line n (1-based) of the loaded item, from the line table or the source.
 std::string FetchLine(App& app, int n);
+// Entry n (1-based) of the index file, read at its fixed position: its two 80-character
+// lines without CR LF. False when it cannot be read (no index file, short file).
+bool ReadIndexEntry(App& app, int n, std::string& line1, std::string& line2);
 
 }  // namespace kv

@@ -1,10 +1,9 @@
-// Placeholder until the index list lands.
+// Placeholder until the rewrite operations land: a confirmed rewrite changes no file.
 #include "frame/app.h"
 #include "upkeep/upkeep.h"
 
 namespace kv {
 
-void ShowIndexList(App&) {}
 void Rewrite(App&) {}
 
 }  // namespace kv

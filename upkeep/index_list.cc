@@ -1,0 +1,524 @@
+// The index list: one row per item from the index file, read by position, with item
+// marks, jumps, the index search and the rewrite confirmations.
+#include "upkeep/index_list.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "frame/app.h"
+#include "frame/keys.h"
+#include "frame/prompts.h"
+#include "platform/console.h"
+#include "reading/reading.h"
+#include "upkeep/upkeep.h"
+#include "viewer/commands.h"
+#include "viewer/viewer.h"
+
+namespace kv {
+
+namespace {
+
+std::string Field(const std::string& line, size_t from, size_t width) {
+  return line.substr(from, width);
+}
+
+const char* MarkText(int mark) {
+  switch (mark) {
+    case 1: return "  =d= ";
+    case 2: return "  *** ";
+    case 3: return "  *r* ";
+  }
+  return nullptr;
+}
+
+std::string WithMark(std::string line, int mark) {
+  if (const char* t = MarkText(mark)) line.replace(74, 6, t);
+  return line;
+}
+
+constexpr int kFirstListRow = 4;
+
+}  // namespace
+
+std::string IndexListLine(std::string line1, std::string line2, int mark, bool from_column) {
+  if (size_t cr = line2.find('\r'); cr != std::string::npos) line2.resize(cr);
+  line1.resize(80, ' ');
+  line2.resize(80, ' ');
+  std::string line = Field(line2, 0, 5) + Field(line1, 12, 12) +
+                     (from_column ? Field(line1, 24, 21) : Field(line1, 52, 21)) +
+                     Field(line2, 10, 35) + " " + Field(line2, 4, 6);
+  return WithMark(line, mark);
+}
+
+std::string IndexListHeading(bool from_column, bool arrows_up) {
+  const std::string a(1, arrows_up ? '\x18' : '\x19');
+  return "-" + a + "No.-" + a + "Date:------" + a + (from_column ? "From:" : "To:--") +
+         "---------------" + a + "Subject:---------------------" + a + "Bytes/Mark";
+}
+
+int PageUpTop(int page_end, int item_count, int rows) {
+  int top = page_end == item_count ? item_count - (2 * rows - 1) : page_end - 2 * rows;
+  return std::max(1, top);
+}
+
+int PageDownTop(int page_end, int item_count, int rows) {
+  int top = page_end == item_count ? item_count - (rows - 1) : page_end;
+  return std::max(1, top);
+}
+
+namespace {
+
+class IndexList {
+ public:
+  explicit IndexList(App& app)
+      : app_(app), s_(app.s), c_(app.con), entry_item_(app.s.CurrentItem) {}
+  void Run();
+
+ private:
+  enum class Step { Stay, Leave };
+
+  int Count() const { return std::max(1, s_.ItemCount); }
+  int Rows() const { return std::max(1, s_.ScreenRows - 5); }
+  int CursorItem() const { return top_ + offset_; }
+  int PageEnd() const { return std::min(top_ + Rows(), Count()); }
+  std::string L(int index) const { return Label(app_, index); }  // index-list block: 101..149
+  int16_t* MarkOf(int n) {
+    if (n < 1 || n > app_.items.Capacity()) return nullptr;
+    return &app_.items.mark[size_t(n)];
+  }
+  int MarkValue(int n) {
+    int16_t* m = MarkOf(n);
+    return m ? *m : 0;
+  }
+
+  std::string LineOf(int n);
+  void DrawScreen();
+  void DrawHeadings();
+  void DrawRows();
+  void DrawRow(int i);
+  void NavLine();
+  void ShowDigits();
+  void Jump(int n);
+  void SetTop(int top);
+  void MoveCursor(int offset);
+
+  Step Handle(const std::string& k);
+  std::string Menu();
+  std::string MenuPage(int page) const;
+  void Digit(char d);
+  void DropDigit();
+  void Down();
+  void Up();
+  void ToggleMark(int from, int to);
+  void DeleteMark();
+  void ToggleFromColumn();
+  void StoreWithFlushList();
+  void MarkAllDeleted();
+  void CopyItem();
+  void SearchIndex();
+  Step SearchFolder();
+  void GrabListLine();
+  void Shell();
+  Step ConfirmRewrite(int action, const char* question);
+
+  App& app_;
+  Shared& s_;
+  Console& c_;
+  const int entry_item_;
+  int top_ = 1;
+  int offset_ = 0;
+  std::string digits_;  // the goto number being typed
+};
+
+std::string IndexList::LineOf(int n) {
+  std::string line1, line2;
+  if (!ReadIndexEntry(app_, n, line1, line2)) return WithMark(std::string(80, ' '), MarkValue(n));
+  return IndexListLine(std::move(line1), std::move(line2), MarkValue(n), s_.FromColumn != 0);
+}
+
+void IndexList::DrawHeadings() {
+  TextColors(app_);
+  c_.Locate(3, 1);
+  c_.Write(IndexListHeading(s_.FromColumn != 0, false));
+  c_.Locate(s_.ScreenRows - 1, 1);
+  c_.Write(IndexListHeading(s_.FromColumn != 0, true));
+}
+
+void IndexList::DrawRow(int i) {
+  if (i == offset_) {
+    PromptColors(app_);
+  } else {
+    TextColors(app_);
+  }
+  c_.Locate(kFirstListRow + i, 1);
+  c_.BlankRow();
+  if (top_ + i <= Count()) c_.Write(LineOf(top_ + i));
+  TextColors(app_);
+}
+
+void IndexList::DrawRows() {
+  for (int i = 0; i < Rows(); ++i) DrawRow(i);
+}
+
+void IndexList::DrawScreen() {
+  TitleBar(app_);
+  c_.Write(NumberText(Count()) + "Mail/News items in File: " + s_.SourceFile);
+  DrawHeadings();
+  DrawRows();
+  NavLine();
+}
+
+void IndexList::ShowDigits() {
+  if (!digits_.empty() && std::stoi(digits_) > 0) {
+    PromptColors(app_);
+    c_.Locate(s_.ScreenRows, 76);
+    c_.Write(digits_);
+  }
+}
+
+void IndexList::NavLine() {
+  StatusPrompt(app_);
+  c_.Write("[" + L(138) + "/" + L(139) + "],[" + L(121) + "/" + L(122) + "]:Scroll [" + L(143) +
+           "]:to DIR [" + L(132) + "]:last  [" + L(131) + "] or Goto [#]: ");
+  ShowDigits();
+  TextColors(app_);
+}
+
+void IndexList::Jump(int n) {
+  s_.CurrentItem = std::clamp(n, 1, Count());
+  digits_.clear();
+  top_ = s_.CurrentItem;
+  offset_ = 0;
+  DrawScreen();
+}
+
+void IndexList::SetTop(int top) {
+  top_ = std::clamp(top, 1, Count());
+  offset_ = 0;
+  DrawRows();
+}
+
+void IndexList::MoveCursor(int offset) {
+  int old = offset_;
+  offset_ = offset;
+  DrawRow(old);
+  DrawRow(offset_);
+}
+
+void IndexList::Run() {
+  Jump(s_.CurrentItem);
+  for (;;) {
+    c_.Locate(s_.ScreenRows, 80);
+    std::string k = TranslateKey(app_.keys, kIndexListBlock, c_.WaitKey());
+    if (k == key::kSpace) k = Menu();
+    if (k.empty()) continue;
+    if (Handle(k) == Step::Leave) break;
+  }
+  TextColors(app_);
+}
+
+IndexList::Step IndexList::Handle(const std::string& k) {
+  if (k == key::kCtrlBackspace) {
+    StoreMarks(app_);
+    throw ProgramEnd{};
+  }
+  if (k == key::kEsc) {
+    s_.CurrentItem = entry_item_;
+    return Step::Leave;
+  }
+  if (k == key::kCtrlEnter) {
+    StoreMarks(app_);
+    ClearStatusRow(app_);
+    s_.SourceFile.clear();
+    return Step::Leave;
+  }
+  if (k == key::kEnter) {
+    if (digits_.empty()) {
+      s_.CurrentItem = CursorItem();
+      return Step::Leave;
+    }
+    Jump(std::stoi(digits_));
+    return Step::Stay;
+  }
+  if (k.size() == 1 && k[0] >= '0' && k[0] <= '9') {
+    Digit(k[0]);
+    return Step::Stay;
+  }
+  if (k == key::kBackspace) {
+    DropDigit();
+    return Step::Stay;
+  }
+  if (k == "+") {
+    ToggleMark(3, 0);
+  } else if (k == key::kDown) {
+    Down();
+  } else if (k == key::kUp) {
+    Up();
+  } else if (k == key::kPgUp) {
+    SetTop(PageUpTop(PageEnd(), Count(), Rows()));
+  } else if (k == key::kPgDn) {
+    SetTop(PageDownTop(PageEnd(), Count(), Rows()));
+  } else if (k == key::kCtrlPgUp) {
+    Jump(1);
+  } else if (k == key::kCtrlPgDn) {
+    Jump(Count());
+  } else if (k == key::kDel) {
+    DeleteMark();
+  } else if (k == key::kIns) {
+    ToggleMark(2, 0);
+  } else if (k == key::F(1)) {
+    ToggleFromColumn();
+  } else if (k == key::F(2)) {
+    StoreWithFlushList();
+  } else if (k == key::CtrlF(10)) {
+    MarkAllDeleted();
+    return Step::Stay;
+  } else if (k == key::CtrlF(2)) {
+    RemapPrompt(app_);
+  } else if (k == key::CtrlF(3)) {
+    WrapToggle(app_);
+  } else if (k == key::F(4)) {
+    CopyItem();
+    return Step::Stay;
+  } else if (k == key::F(7)) {
+    SearchIndex();
+    return Step::Stay;
+  } else if (k == key::CtrlF(7)) {
+    return SearchFolder();
+  } else if (k == key::F(10)) {
+    GrabListLine();
+  } else if (k == key::F(5)) {
+    return ConfirmRewrite(
+        3, "DELETE all =d=  marked, rewrite Mailfile, & EXIT to directory -- Confirm:[y]");
+  } else if (k == key::CtrlF(5)) {
+    return ConfirmRewrite(
+        5, "DELETE all =d= marked, rewrite Mailfile, and RELOAD Mailfile -- Confirm: [y] ");
+  } else if (k == key::F(6)) {
+    return ConfirmRewrite(
+        4, "DELETE all =d= marked, JOIN ALL other TO A FILE, and Exit -- Confirm:[y]");
+  } else if (k == key::CtrlF(6)) {
+    return ConfirmRewrite(
+        8, "EXTRACT '***' ONLY to a file, FLUSH =d=, & RELOAD remaining -- Confirm:[y]");
+  } else if (k == key::CtrlF(1)) {
+    Shell();
+    return Step::Stay;
+  } else {
+    return Step::Stay;  // F3 and every other key: no action
+  }
+  NavLine();
+  return Step::Stay;
+}
+
+std::string IndexList::MenuPage(int page) const {
+  switch (page) {
+    case 1:
+      return "*TOGGLES:*   [" + L(112) + "]:Char'set mapping   [" + L(101) +
+             "]:Show To: / From:   [" + L(113) + "]:Wrapping";
+    case 2:
+      return "*MARKERS:* [" + L(147) + "]: *r* Replied  [" + L(134) + "]: *** Book  [" + L(133) +
+             "]: Marking OFF or SET =d= ";
+    case 3:
+      return "*FLUSH* =d= marked AND -- [" + L(105) + "l:Exit  [" + L(115) + "]:Reload  [" +
+             L(106) + "]:Join to a file & Exit";
+    case 4:
+      return "[" + L(116) + "]: *EXTRACT* all bookmarked '***' AND JOIN to a file, reload remaining";
+    default:
+      return "[" + L(111) + "]:DOS shell  [" + L(104) + "]:Copy Item  [" + L(107) +
+             "]:Search INDEX  [" + L(117) + "]:Search WHOLE Folder";
+  }
+}
+
+// Menu mode: the pages one after another. A key other than SPACE, ENTER and ESC ends
+// it and is handed back to be carried out.
+std::string IndexList::Menu() {
+  for (int page = 1;;) {
+    StatusPrompt(app_);
+    c_.Write(MenuPage(page));
+    TextColors(app_);
+    c_.Locate(s_.ScreenRows, 80);
+    std::string k = TranslateKey(app_.keys, kIndexListBlock, c_.WaitKey());
+    if (k == key::kSpace && page < 5) {
+      ++page;
+      continue;
+    }
+    if (k == key::kSpace || k == key::kEnter || k == key::kEsc) {
+      NavLine();
+      return {};
+    }
+    NavLine();
+    return k;
+  }
+}
+
+void IndexList::Digit(char d) {
+  if (digits_.size() >= 4) {
+    ErrorBeep(app_);
+    return;
+  }
+  digits_ += d;
+  ShowDigits();
+}
+
+void IndexList::DropDigit() {
+  if (!digits_.empty()) digits_.pop_back();
+  PromptColors(app_);
+  c_.Locate(s_.ScreenRows, 75);
+  c_.Write("     ");
+  ShowDigits();
+}
+
+void IndexList::Down() {
+  if (CursorItem() >= Count()) return;
+  if (offset_ == Rows() - 1) {
+    SetTop(PageDownTop(PageEnd(), Count(), Rows()));
+  } else {
+    MoveCursor(offset_ + 1);
+  }
+}
+
+void IndexList::Up() {
+  if (offset_ == 0) {
+    SetTop(PageUpTop(PageEnd(), Count(), Rows()));
+  } else {
+    MoveCursor(offset_ - 1);
+  }
+}
+
+// Toggles mark `mark` of the cursor item against `none`; other marks stay.
+void IndexList::ToggleMark(int mark, int none) {
+  if (int16_t* m = MarkOf(CursorItem())) {
+    if (*m == mark) {
+      *m = int16_t(none);
+    } else if (*m == none) {
+      *m = int16_t(mark);
+    }
+  }
+  DrawRow(offset_);
+}
+
+void IndexList::DeleteMark() {
+  if (int16_t* m = MarkOf(CursorItem())) *m = *m == 0 ? 1 : 0;
+  DrawRow(offset_);
+}
+
+void IndexList::ToggleFromColumn() {
+  s_.FromColumn = !s_.FromColumn;
+  AttentionBeep(app_);
+  DrawHeadings();
+}
+
+void IndexList::StoreWithFlushList() {
+  StatusPrompt(app_);
+  c_.Write("...Updating Index / writing FLUSHIT.KVL & GETTIT.KVL:  ...please wait...");
+  AttentionBeep(app_);
+  // The flush list is written from this key whatever the switch says.
+  const int mode = s_.FlushListMode;
+  s_.FlushListMode = 1;
+  StoreMarks(app_);
+  s_.FlushListMode = mode;
+}
+
+void IndexList::MarkAllDeleted() {
+  StatusPrompt(app_);
+  c_.Write("Marking all items to DELETE...Updating Index ...please wait...");
+  for (int n = 1; n <= Count(); ++n)
+    if (int16_t* m = MarkOf(n)) *m = 1;
+  StoreMarks(app_);
+  AttentionBeep(app_);
+  Jump(1);
+}
+
+void IndexList::CopyItem() {
+  app_.view.block_marked = false;
+  s_.CurrentItem = CursorItem();
+  CopyFromIndexList(app_);
+  DrawScreen();
+}
+
+void IndexList::SearchIndex() {
+  if (!SearchPrompt(app_, SearchKind::Index)) {
+    NavLine();
+    return;
+  }
+  const std::string& text = app_.view.search;
+  const int n = Count();
+  const int start = std::clamp(s_.CurrentItem, 1, n);
+  bool found = false;
+  if (n > 1) {
+    std::string line1, line2;
+    for (int i = start % n + 1; i != start; i = i % n + 1) {
+      if (!ReadIndexEntry(app_, i, line1, line2)) continue;
+      if (line1.find(text) != std::string::npos || line2.find(text) != std::string::npos) {
+        s_.CurrentItem = i;
+        found = true;
+        break;
+      }
+    }
+  }
+  if (found) {
+    AttentionBeep(app_);
+  } else {
+    ErrorBeep(app_);
+  }
+  Jump(s_.CurrentItem);
+}
+
+IndexList::Step IndexList::SearchFolder() {
+  if (!SearchPrompt(app_, SearchKind::Folder)) {
+    NavLine();
+    return Step::Stay;
+  }
+  s_.PendingAction = 2;
+  s_.CurrentItem = CursorItem();
+  return Step::Leave;
+}
+
+void IndexList::GrabListLine() {
+  app_.view.search.clear();
+  std::string line1, line2;
+  const int n = CursorItem();
+  app_.view.grabbed = ReadIndexEntry(app_, n, line1, line2)
+                          ? IndexListLine(line1, line2, 0, s_.FromColumn != 0)
+                          : std::string(80, ' ');
+  std::string edited = StatusLineEditor(app_, app_.view.grabbed);
+  if (!edited.empty()) app_.view.grabbed = edited;
+}
+
+void IndexList::Shell() {
+  DosShell(app_);
+  DrawScreen();
+}
+
+IndexList::Step IndexList::ConfirmRewrite(int action, const char* question) {
+  StatusPrompt(app_);
+  c_.Write(question);
+  s_.PendingAction = action;
+  std::string k = c_.WaitKey();
+  if (k != "y" && k != "Y") {
+    s_.PendingAction = 0;
+    NavLine();
+    return Step::Stay;
+  }
+  if (action == 4 || action == 8) {
+    if (!ChooseJoinTarget(app_) || app_.view.output_file.empty()) {
+      s_.PendingAction = 0;
+      DrawScreen();
+      return Step::Stay;
+    }
+    StatusPrompt(app_);
+    c_.Write("... Appending mail to: " + app_.view.output_file);
+    c_.Column(62);
+    c_.Write("...please wait...");
+  } else {
+    StatusPrompt(app_);
+    c_.Write("... Rewriting file and index                               ... please wait...");
+  }
+  Rewrite(app_);
+  return Step::Leave;
+}
+
+}  // namespace
+
+void ShowIndexList(App& app) { IndexList(app).Run(); }
+
+}  // namespace kv

@@ -1,0 +1,54 @@
+// Viewer and index-list commands that live beside the viewer: searches, grab and
+// run, shell, decoding, reply, copy, print and edit. The viewer and the index list
+// call them from their key tables; each does its own prompts and says below what
+// the caller still does afterwards.
+#pragma once
+
+#include <string>
+
+namespace kv {
+
+struct App;
+
+// What the viewer does after a command.
+enum class ViewerStep {
+  Stay,      // go on reading keys
+  ToLoader,  // return to the item loader: CurrentItem is the item to load (or loaded.stop)
+};
+
+// F7: Find in Item; redraws the viewer itself.
+void FindInItem(App& app);
+// Ctrl+F7, or after the index list took the string (from_index_list): Find in Folder
+// from the item after CurrentItem. A hit sets CurrentItem and gives ToLoader (from the
+// index list the caller shows the list again instead).
+ViewerStep FindInFolder(App& app, bool from_index_list);
+
+// F10: Grab URL-Line; Ctrl+F10: Run Batch; both redraw the viewer themselves.
+void GrabLine(App& app);
+void RunBatch(App& app);
+// The one-line editor of the status row; the edited text, or "" when cancelled.
+std::string StatusLineEditor(App& app, const std::string& text);
+// Ctrl+F1: "cls", the notice and an interactive shell; the caller redraws.
+void DosShell(App& app);
+
+// Ctrl+F8 with a block start set: true when decoded (the caller clears the block and
+// redraws), false when cancelled.
+bool Decode(App& app);
+
+// Ctrl+F4 and Ctrl+F5; each redraws the status line itself.
+void ToggleReplyMode(App& app);
+void CreateReply(App& app);
+
+// F4 and F9 in the viewer, including their redraws; F5: the editor on the current
+// output file (the caller draws the status line and redraws).
+void CopyFromViewer(App& app);
+void PrintFromViewer(App& app);
+void EditOutputFile(App& app);
+// F4 in the index list: copies item CurrentItem through the buffer-file dialog; the
+// list redraws afterwards.
+void CopyFromIndexList(App& app);
+// The buffer-file dialog for join and extract (PendingAction 4 or 8): true when it
+// ended with a target in view.output_file.
+bool ChooseJoinTarget(App& app);
+
+}  // namespace kv
