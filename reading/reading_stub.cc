@@ -2,6 +2,7 @@
 #include "frame/app.h"
 #include "frame/prompts.h"
 #include "platform/console.h"
+#include "platform/dos_fs.h"
 #include "reading/reading.h"
 
 namespace kv {
@@ -21,6 +22,21 @@ void ReadSource(App& app) {
 
 void StoreMarks(App& app) { ErrorBeep(app); }
 void DropSmallIndex(App&) {}
-std::string FetchLine(App&, int) { return {}; }
+std::string FetchLine(App& app, int n) {
+  const auto& lines = app.loaded.lines;
+  return n >= 1 && size_t(n) < lines.size() ? lines[size_t(n)] : std::string();
+}
+
+bool ReadIndexEntry(App& app, int n, std::string& line1, std::string& line2) {
+  if (app.s.IndexFileName.empty() || n < 1) return false;
+  DosFile f;
+  if (app.fs.Open(app.s.IndexFileName, OpenMode::Read, f)) return false;
+  char buf[164];
+  size_t got = 0;
+  if (f.ReadAt(83 + 164 * int64_t(n - 1), buf, sizeof buf, got) || got < 162) return false;
+  line1.assign(buf, 80);
+  line2.assign(buf + 82, 80);
+  return true;
+}
 
 }  // namespace kv

@@ -508,7 +508,9 @@ Step ItemViewer::ShowIndex() {
       SplitPath(app_);
       s_.BrowseSpec = s_.CurrentPath + "*.*";
     }
-    DropSmallIndex(app_);
+    if (s_.IndexPresent && s_.SmallSourceLimit > 0 && N() < s_.SmallSourceLimit &&
+        !s_.IndexFileName.empty())
+      app_.fs.Delete(s_.IndexFileName);
     s_.PendingAction = 0;
     v_.block_start = v_.block_end = 0;
     v_.block_marked = false;
