@@ -485,7 +485,7 @@ void IndexList::GrabListLine() {
 }
 
 void IndexList::Shell() {
-  DosShell(app_);
+  ViewerDosShell(app_);
   DrawScreen();
 }
 

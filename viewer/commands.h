@@ -29,7 +29,7 @@ void RunBatch(App& app);
 // The one-line editor of the status row; the edited text, or "" when cancelled.
 std::string StatusLineEditor(App& app, const std::string& text);
 // Ctrl+F1: "cls", the notice and an interactive shell; the caller redraws.
-void DosShell(App& app);
+void ViewerDosShell(App& app);
 
 // Ctrl+F8 with a block start set: true when decoded (the caller clears the block and
 // redraws), false when cancelled.

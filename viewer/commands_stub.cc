@@ -9,7 +9,7 @@ ViewerStep FindInFolder(App&, bool) { return ViewerStep::Stay; }
 void GrabLine(App&) {}
 void RunBatch(App&) {}
 std::string StatusLineEditor(App&, const std::string& text) { return text; }
-void DosShell(App&) {}
+void ViewerDosShell(App&) {}
 bool Decode(App&) { return false; }
 void ToggleReplyMode(App&) {}
 void CreateReply(App&) {}

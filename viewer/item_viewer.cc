@@ -403,7 +403,7 @@ Step ItemViewer::Settings() {
 }
 
 Step ItemViewer::Shell() {
-  DosShell(app_);
+  ViewerDosShell(app_);
   TextColors(app_);
   c_.Clear();
   Status();
