@@ -1,0 +1,225 @@
+// Character remapping: the char-list loader, the mapping of one line and the
+// remapping prompt with its list chooser.
+#include "viewer/remap.h"
+
+#include <algorithm>
+
+#include "frame/app.h"
+#include "frame/prompts.h"
+#include "platform/command.h"
+#include "platform/console.h"
+#include "platform/dos_fs.h"
+#include "viewer/viewer.h"
+
+namespace kv {
+
+namespace {
+
+constexpr size_t kMaxPairs = 255;
+constexpr size_t kTextWidth = 8;
+
+// "(" followed by a decimal code 0..255 stands for that one character; anything
+// else (no digits, a code above 255) stays as written.
+std::string PairText(const std::string& text) {
+  if (text.size() < 2 || text[0] != '(' || text[1] < '0' || text[1] > '9') {
+    return text.substr(0, kTextWidth);
+  }
+  int code = 0;
+  for (size_t i = 1; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    code = code * 10 + (text[i] - '0');
+    if (code > 255) return text.substr(0, kTextWidth);
+  }
+  return std::string(1, char(code));
+}
+
+// One line of a char-list file. Returns false at an end mark; `pair` is filled
+// (and `got` set) when the line holds a pair.
+bool ParseListLine(std::string line, std::pair<std::string, std::string>& pair, bool& got) {
+  got = false;
+  line = TrimLeft(line);
+  if (line.empty()) return true;
+  if (line.compare(0, 3, "#*#") == 0) return false;
+  if (line[0] == '#' || line[0] == ';') return true;
+  if (size_t hash = line.find('#', 1); hash != std::string::npos) line.erase(hash);
+  line = Trim(line);
+  if (line.empty()) return true;
+  if (StartsWithNoCase(line, "listends")) return false;
+  size_t blank = line.find(' ');
+  if (blank == std::string::npos) return true;
+  std::string right = TrimLeft(std::string_view(line).substr(blank + 1));
+  if (right.empty()) return true;
+  pair = {PairText(line.substr(0, blank)), PairText(right)};
+  got = true;
+  return true;
+}
+
+std::string_view WithoutTrailingBlanks(std::string_view s) {
+  size_t e = s.find_last_not_of(' ');
+  return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
+}
+
+// Replaces every occurrence of `from` in `t`, the scan going on behind each
+// inserted text, so a replacement is never searched again.
+void ReplaceAll(std::string& t, std::string_view from, std::string_view to) {
+  std::string out;
+  size_t pos = 0;
+  for (size_t hit; (hit = t.find(from, pos)) != std::string::npos; pos = hit + from.size()) {
+    out.append(t, pos, hit - pos);
+    out.append(to);
+  }
+  if (pos == 0) return;
+  out.append(t, pos, std::string::npos);
+  t = std::move(out);
+}
+
+// The file opens and yields one line: the test the chooser makes before loading.
+bool ListReadable(App& app, const std::string& dos) {
+  if (dos.empty()) return false;
+  DosFile f;
+  if (QuietHandler(app, app.fs.Open(dos, OpenMode::Read, f))) return false;
+  LineReader in(&f);
+  std::string line;
+  return ReadListLine(in, line);
+}
+
+void LoadListFile(App& app, const std::string& dos) {
+  DosFile f;
+  if (QuietHandler(app, app.fs.Open(dos, OpenMode::Read, f))) return;
+  LineReader in(&f);
+  LoadCharList(app, in);
+  f.Close();
+}
+
+const char* DirectionText(int mode) {
+  if (mode == 1) return "FROM left TO right";
+  if (mode == 2) return "from RIGHT to LEFT";
+  return "is OFF";
+}
+
+// The last 13 characters of a list name, trailing blanks removed.
+std::string ShownListName(const std::string& name) {
+  std::string n = TrimRight(name);
+  return n.size() > 13 ? n.substr(n.size() - 13) : n;
+}
+
+// Step 3 of the prompt: walk the named lists, load the one chosen.
+void ChooseCharList(App& app) {
+  Shared& s = app.s;
+  int n = 1;
+  for (;;) {
+    const std::string name = Trim(s.CharListFiles[size_t(n)]);
+    StatusPrompt(app);
+    app.con.Write("Char-list Filename: " + ShownListName(name) +
+                  " - [ENTER] to select / other toggles");
+    std::string k = app.con.WaitKey();
+    if (k == key::kEsc) return;
+    if (k == key::kSpace) {
+      n = n + 1 >= std::min(s.CharListCount, int(s.CharListFiles.size())) ? 1 : n + 1;
+      continue;
+    }
+    if (k != key::kEnter) continue;
+    s.CharListName = name;
+    s.ErrorFlag = 0;
+    std::string dos = FindListFile(app, name);
+    if (!ListReadable(app, dos)) {
+      s.ErrorFlag = 0;
+      ErrorBeep(app);
+      StatusPrompt(app);
+      app.con.Write("The char-list for remapping, " + s.CharListName +
+                    " could not be found. [Any key]");
+      app.con.WaitKey();
+      continue;
+    }
+    LoadListFile(app, dos);
+    s.ErrorFlag = 0;
+    AttentionBeep(app);
+    return;
+  }
+}
+
+}  // namespace
+
+bool ReadListLine(LineReader& in, std::string& line) {
+  if (!in.ReadLine(line, true)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line.empty() || line[0] != '\x1a';
+}
+
+std::string FindListFile(App& app, const std::string& name) {
+  if (name.empty()) return {};
+  if (app.fs.FileExists(name)) return name;
+  const std::string kept = app.s.BrowseSpec;
+  app.s.BrowseSpec = name;
+  SearchPath(app);
+  std::string found = app.s.BrowseSpec;
+  app.s.BrowseSpec = kept;
+  if (!found.empty()) return found;
+  for (const std::string& dir : app.cmd.HelperDirs()) {
+    std::string dos = app.fs.ToDos(dir);
+    if (dos.empty()) continue;
+    if (dos.back() != '\\') dos += '\\';
+    if (app.fs.FileExists(dos + name)) return dos + name;
+  }
+  return {};
+}
+
+void LoadCharList(App& app, LineReader& in) {
+  auto& pairs = app.charlist.pairs;
+  pairs.clear();
+  std::string line;
+  std::pair<std::string, std::string> pair;
+  while (pairs.size() < kMaxPairs && ReadListLine(in, line)) {
+    bool got = false;
+    if (!ParseListLine(line, pair, got)) break;
+    if (got) pairs.push_back(pair);
+  }
+}
+
+bool MapLine(const App& app, std::string& line) {
+  std::string t = TrimRight(line);
+  if (!t.empty() && t.back() == '=') t.pop_back();
+  if (t.size() >= 3 && t.compare(t.size() - 3, 3, "=20") == 0) t.resize(t.size() - 3);
+  if (t.empty()) return false;
+  const int mode = app.s.RemapMode;
+  if (mode == 1 || mode == 2) {
+    for (const auto& [left, right] : app.charlist.pairs) {
+      const std::string_view from = WithoutTrailingBlanks(mode == 1 ? left : right);
+      if (from.empty()) continue;
+      ReplaceAll(t, from, WithoutTrailingBlanks(mode == 1 ? right : left));
+    }
+  }
+  line = std::move(t);
+  return true;
+}
+
+void RemapPrompt(App& app) {
+  Shared& s = app.s;
+  for (;;) {
+    StatusPrompt(app);
+    app.con.Write(std::string("Remapping ") + DirectionText(s.RemapMode) +
+                  " - Toggle:[SPACE]  Ok:[ENTER]  OFF:[ESC]  LIST:[*]");
+    std::string k = app.con.WaitKey();
+    if (k == key::kSpace) {
+      s.RemapMode = s.RemapMode == 1 ? 2 : 1;
+    } else if (k == key::kEnter) {
+      ClearStatusRow(app);
+      return;
+    } else if (k == key::kEsc) {
+      s.RemapMode = 0;
+      AttentionBeep(app);
+      ClearStatusRow(app);
+      return;
+    } else if (k == "*") {
+      StatusPrompt(app);
+      app.con.Write("Char.-List loaded (if any): " + s.CharListName + " - Change:[ENTER] ");
+      if (app.con.WaitKey() != key::kEnter) continue;
+      if (s.CharListCount <= 1) {
+        ErrorBeep(app);
+        continue;
+      }
+      ChooseCharList(app);
+    }
+  }
+}
+
+}  // namespace kv
