@@ -160,14 +160,18 @@ std::string CommandLineFromArgs(const DosFs& fs, const std::vector<std::string>&
       version = true;
       continue;
     } else if (!w.empty()) {
-      // A host path (an existing one, or one with "/" inside it) becomes its DOS
-      // name; "/w-72" is no existing path and stays a switch.
+      // A host path (an existing one, a relative one with "/" inside, or an absolute
+      // one in an existing folder) becomes its DOS name; "/w-72" names no existing
+      // path and stays a switch.
       std::string dos = fs.ToDos(w);
-      bool exists = !dos.empty() && (fs.FileExists(dos) || fs.DirExists(dos));
-      if (exists) {
+      const size_t last_slash = w.rfind('/');
+      if (!dos.empty() && (fs.FileExists(dos) || fs.DirExists(dos))) {
         w = dos;
-      } else if (w.find('/', 1) != std::string::npos && w.front() != '/') {
+      } else if (w.front() != '/' && last_slash != std::string::npos) {
         w = dos.empty() ? SlashesToBackslashes(w) : dos;
+      } else if (w.front() == '/' && last_slash > 0 && !dos.empty()) {
+        std::string folder = fs.ToDos(w.substr(0, last_slash));
+        if (!folder.empty() && fs.DirExists(folder)) w = dos;
       }
     }
     if (w.empty()) continue;
