@@ -359,6 +359,8 @@ TEST(Configuration, SampleFileLoadsTheShippedList) {
   sample << in.rdbuf();
   ASSERT_FALSE(sample.str().empty());
   t.dir.Write("kvl-conf.kvl", sample.str());
+  // The lists the build put beside the program, on a drive of their own.
+  t.fs.MapDrive('L', KOVALIN_BINARY_DIR);
   t.cmd.AddHelperDir(KOVALIN_BINARY_DIR);
   ReadConfiguration(t.app);
   const Shared& s = t.app.s;
