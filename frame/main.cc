@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ int main(int argc, char** argv) {
     kv::MainLoop(app);
   } catch (const kv::ProgramEnd& e) {
     code = e.code;
+  } catch (const std::exception& e) {
+    // The terminal is restored before anything is printed.
+    con.reset();
+    std::fprintf(stderr, "kovalin: %s\n", e.what());
+    return 2;
   }
   con.reset();
   return code;
