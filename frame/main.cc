@@ -1,7 +1,4 @@
 // Program entry: the real terminal, the DOS file services and the command processor.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -30,17 +27,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   kv::CommandRunner cmd(fs, *con);
-  // Our helper programs sit beside the executable in the build tree and in
-  // libexec/kovalin when installed.
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    std::string dir(self, size_t(n));
-    dir.erase(dir.rfind('/'));
-    cmd.AddHelperDir(dir);
-    cmd.AddHelperDir(dir + "/../libexec/kovalin");
-  }
-  cmd.AddHelperDir(KOVALIN_LIBEXEC_SUBDIR);
   kv::App app(*con, fs, cmd);
   app.command_line = line;
   int code = 0;
