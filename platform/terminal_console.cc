@@ -108,6 +108,7 @@ struct TerminalConsole::Impl {
   std::unordered_map<int, std::string> codes;  // key codes whose meaning terminfo's sequence tells
   std::chrono::steady_clock::time_point last_refresh{};
   int quick_errors = 0;
+  bool stop_answered = false;
 
   void SetupGlyphs() {
     const char* codeset = nl_langinfo(CODESET);
@@ -339,7 +340,12 @@ std::string TerminalConsole::WaitKey() {
 
 std::string TerminalConsole::PollKey() {
   Impl& im = *impl_;
-  if (StopSignal()) return key::kEsc;
+  // Once: long work that polls stops as on ESC, and a loop that polls the
+  // keyboard empty still ends; the next WaitKey ends the program.
+  if (StopSignal() && !im.stop_answered) {
+    im.stop_answered = true;
+    return key::kEsc;
+  }
   if (std::chrono::steady_clock::now() - im.last_refresh >= kPollRefresh) Refresh();
   std::string k;
   while (im.ReadKey(*this, 0, k)) {

@@ -20,7 +20,7 @@ class TerminalConsole : public Console {
   ~TerminalConsole() override;  // restores the terminal
 
   // WaitKey throws ProgramEnd once SIGTERM, SIGHUP or SIGINT came (or the
-  // terminal went away); PollKey then answers ESC so long work stops first.
+  // terminal went away); PollKey then answers ESC once, so long work stops first.
   std::string WaitKey() override;
   std::string PollKey() override;
   void FlushKeys() override;

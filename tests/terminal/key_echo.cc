@@ -1,7 +1,9 @@
 // Shows each key the terminal console decodes, for the terminal tests: row 1
 // holds "#<count> <key>" (NUL keys as "NUL <scan>", others as their byte value).
 // Row 2 shows the pid and the screen and terminal rows. "q" ends with status 0;
-// "c" crashes on purpose (abort); SIGTERM ends through ProgramEnd with 128 + signal.
+// "c" crashes on purpose (abort); "s" hands the terminal to the shell command
+// given as the argument and takes it back; SIGTERM ends through ProgramEnd
+// with 128 + signal.
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,7 +31,7 @@ void Show(kv::Console& con, int row, const std::string& text, int fg = 7, int bg
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::string error;
   auto con = kv::TerminalConsole::Open(error);
   if (!con) {
@@ -55,6 +57,13 @@ int main() {
       std::string k = con->WaitKey();
       if (k == "q") break;
       if (k == "c") std::abort();
+      if (k == "s" && argc > 1) {
+        con->Suspend();
+        int rc = std::system(argv[1]);
+        con->Resume();
+        Show(*con, 1, "#" + std::to_string(n) + " outside " + std::to_string(rc));
+        continue;
+      }
       Show(*con, 1, "#" + std::to_string(n) + " " + KeyText(k));
       sizes();
       con->SetColors(7, 0);

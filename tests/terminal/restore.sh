@@ -40,6 +40,23 @@ for ((i = 0; i < ${#ENDINGS[@]}; i += 2)); do
   check_restored "${how// /-}"
 done
 
+# The terminal goes away under the program (the window is closed): it ends
+# instead of spinning on a dead terminal.
+start_pane 80 25 xterm-256color
+T send-keys -l "$ECHO" && T send-keys Enter
+if wait_row 1 "#0 ready"; then
+  pid=$(row 2 | awk '$1 == "pid" { print $2 }')
+  T kill-server
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "the program outlived its terminal"
+    kill -s KILL "$pid"
+  fi
+fi
+
 # Too small a terminal: a clear message, and the terminal is left as it was.
 start_pane 70 20 xterm-256color
 T send-keys -l "$ECHO; echo \"rc=\$?\"" && T send-keys Enter
