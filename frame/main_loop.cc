@@ -193,6 +193,7 @@ bool AskForSource(App& app) {
   }
   ClearStatusRow(app);
   c.Write("\xfe\xfe\xfe ");
+  c.Refresh();
   return true;
 }
 
@@ -466,6 +467,7 @@ void ReadingMessage(App& app) {
   app.con.Column(59);
   app.con.Write(" ... please wait ...");
   TextColors(app);
+  app.con.Refresh();  // shown during the scan, which reads no key
 }
 
 void StartUp(App& app) {

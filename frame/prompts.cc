@@ -29,6 +29,7 @@ void ClearStatusRow(App& app) {
 void ShowBusy(App& app) {
   ClearStatusRow(app);
   app.con.Write("\xfe\xfe\xfe");
+  app.con.Refresh();  // the work that follows reads no key, so show the marker now
 }
 
 void TitleBar(App& app) {
