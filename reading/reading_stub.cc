@@ -28,7 +28,7 @@ std::string FetchLine(App& app, int n) {
 }
 
 bool ReadIndexEntry(App& app, int n, std::string& line1, std::string& line2) {
-  if (app.s.IndexFileName.empty() || n < 1) return false;
+  if (!app.s.IndexPresent || app.s.IndexFileName.empty() || n < 1 || n > app.s.ItemCount) return false;
   DosFile f;
   if (app.fs.Open(app.s.IndexFileName, OpenMode::Read, f)) return false;
   char buf[164];

@@ -3,12 +3,14 @@
 #include "upkeep/index_list.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "frame/app.h"
 #include "frame/keys.h"
 #include "frame/prompts.h"
 #include "platform/console.h"
+#include "platform/dos_fs.h"
 #include "reading/reading.h"
 #include "upkeep/upkeep.h"
 #include "viewer/commands.h"
@@ -435,6 +437,31 @@ void IndexList::CopyItem() {
   DrawScreen();
 }
 
+// First entry of items first..last whose line 1 or line 2 holds `text`; 0 when none.
+// Reads the index file in blocks of entries: a search looks at every entry once.
+int FindEntry(App& app, int first, int last, const std::string& text) {
+  const Shared& s = app.s;
+  if (!s.IndexPresent || s.IndexFileName.empty() || first > last) return 0;
+  DosFile f;
+  if (app.fs.Open(s.IndexFileName, OpenMode::Read, f)) return 0;
+  constexpr int kEntry = 164, kBlock = 256;
+  std::vector<char> buf(size_t(kEntry) * kBlock);
+  for (int n = first; n <= last; n += kBlock) {
+    const int want = std::min(kBlock, last - n + 1);
+    size_t got = 0;
+    if (f.ReadAt(83 + int64_t(kEntry) * (n - 1), buf.data(), size_t(want) * kEntry, got)) return 0;
+    const int whole = int(got / kEntry);
+    for (int i = 0; i < whole; ++i) {
+      std::string_view line1(buf.data() + size_t(i) * kEntry, 80);
+      std::string_view line2(buf.data() + size_t(i) * kEntry + 82, 80);
+      if (line1.find(text) != std::string_view::npos || line2.find(text) != std::string_view::npos)
+        return n + i;
+    }
+    if (whole < want) return 0;  // the file ends early: no more entries to read
+  }
+  return 0;
+}
+
 void IndexList::SearchIndex() {
   if (!SearchPrompt(app_, SearchKind::Index)) {
     NavLine();
@@ -443,19 +470,14 @@ void IndexList::SearchIndex() {
   const std::string& text = app_.view.search;
   const int n = Count();
   const int start = std::clamp(s_.CurrentItem, 1, n);
-  bool found = false;
+  int found = 0;
   if (n > 1) {
-    std::string line1, line2;
-    for (int i = start % n + 1; i != start; i = i % n + 1) {
-      if (!ReadIndexEntry(app_, i, line1, line2)) continue;
-      if (line1.find(text) != std::string::npos || line2.find(text) != std::string::npos) {
-        s_.CurrentItem = i;
-        found = true;
-        break;
-      }
-    }
+    // From the item after CurrentItem to the end, then from item 1 up to it.
+    found = FindEntry(app_, start + 1, n, text);
+    if (!found) found = FindEntry(app_, 1, start - 1, text);
   }
   if (found) {
+    s_.CurrentItem = found;
     AttentionBeep(app_);
   } else {
     ErrorBeep(app_);

@@ -440,6 +440,26 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"NextOccurrenceWraps", 19, "Subject 1", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(IndexList, SearchFindsEntriesFarInTheFile) {
+  List l(600, 550);
+  l.app.view.search = "Subject 290";
+  ASSERT_TRUE(l.Show("<F7><Enter><F7><Enter><Esc>"));
+  EXPECT_EQ(List::ItemOn(l.ShotAt(3), 0), 290);  // wrapped round from 550
+  EXPECT_EQ(List::ItemOn(l.LastShot(), 0), 290);  // only that one matches
+  EXPECT_EQ(l.Tones()[0], kAttentionBeep);
+  EXPECT_EQ(l.Tones()[1], kErrorBeep);
+}
+
+TEST(IndexList, SearchStopsAtTheEndOfAShortIndexFile) {
+  List l(30, 1);
+  std::string idx = l.base.dir.Read("MAIL/BOX.T_X");
+  l.base.dir.Write("MAIL/BOX.T_X", idx.substr(0, 82 + 164 * 10 + 100));
+  l.app.view.search = "Subject 20";
+  ASSERT_TRUE(l.Show("<F7><Enter><Esc>"));
+  EXPECT_EQ(List::ItemOn(l.LastShot(), 0), 1);
+  EXPECT_EQ(l.Tones().back(), kErrorBeep);
+}
+
 TEST(IndexList, SearchCancelledShowsTheNavigationLine) {
   List l;
   ASSERT_TRUE(l.Show("<F7><Enter><Esc>"));  // empty answer to "Enter search string: "
