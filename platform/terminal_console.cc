@@ -63,10 +63,18 @@ std::string SizeError(int rows, int cols) {
          "; KOVALIN needs at least 80 columns and 10 rows";
 }
 
+// A terminfo string as bytes to write ourselves: padding ("$<5>") dropped,
+// since it is only meaningful to tputs.
 std::string Cap(const char* name) {
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
+  std::string out(s);
+  for (size_t at; (at = out.find("$<")) != std::string::npos;) {
+    size_t end = out.find('>', at);
+    if (end == std::string::npos) break;
+    out.erase(at, end - at + 1);
+  }
+  return out;
 }
 
 bool XtermLike() {
@@ -265,8 +273,12 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open(std::string& error) {
 
 TerminalConsole::~TerminalConsole() {
   if (!impl_->suspended) {
+    // Without an alternate screen our coloured screen would stay under the
+    // shell's prompt; leave a clear one, as DOS's cls would.
+    std::string clear = Cap("smcup").empty() ? Cap("clear") : std::string();
     endwin();
     if (impl_->other_keys) WriteAll(kOtherKeysOff, sizeof kOtherKeysOff - 1);
+    WriteAll(clear.data(), clear.size());
   }
   delscreen(impl_->screen);
   tcsetattr(STDIN_FILENO, TCSANOW, &impl_->saved);

@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     Show(*con, 3, std::string("glyphs \x01\xc4\xfe\x82\x7f end"));
     Show(*con, 4, "bright yellow on blue", 14, 1);
     Show(*con, 5, "black on light grey", 0, 7);
+    // The last cell of the screen must not scroll it.
+    con->Locate(con->Rows(), kv::kScreenCols - 5);
+    con->Write("CORNER");
     con->SetColors(7, 0);
     con->Locate(1, 20);
     for (int n = 1;; ++n) {

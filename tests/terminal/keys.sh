@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Real keys through tmux into the terminal console, under the terminal types a
 # user has: each key must arrive as its DOS key, exactly once, nothing stray.
+# tmux sends the same sequences whatever TERM says, so the types whose terminfo
+# describes other sequences (linux, rxvt) prove the fallback table.
 # Usage: terminal_keys.sh <kovalin binary> <build dir>
 source "$(dirname "$0")/tmux_helpers.bash"
 ECHO="$(cd "$2" && pwd)/kovalin_keyecho"
@@ -26,6 +28,8 @@ TERMS=(
   xterm-256color $'\033[93m\033[44m'
   screen $'\033[1m\033[33m\033[44m'
   tmux-256color $'\033[93m\033[44m'
+  linux $'\033[1m\033[33m\033[44m'
+  rxvt-unicode $'\033[38;5;11m\033[48;5;4m'
 )
 
 for ((t = 0; t < ${#TERMS[@]}; t += 2)); do
@@ -34,6 +38,8 @@ for ((t = 0; t < ${#TERMS[@]}; t += 2)); do
   T send-keys -l "$ECHO" && T send-keys Enter
   wait_row 1 "#0 ready" || continue
   wait_row 3 "glyphs ☺─■é⌂ end"
+  wait_row 25 "$(printf '%74sCORNER' '')"
+  wait_row 1 "#0 ready"  # not scrolled away by the corner
   [[ "$(coloured_row 4)" == *"${TERMS[t + 1]}bright yellow on blue"* ]] ||
     fail "$term: row 4 shows $(printf '%q' "$(coloured_row 4)")"
   n=0
