@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <ctime>
 
 namespace kv {
@@ -223,7 +224,11 @@ std::map<std::string, std::string> MakeAliases(const std::vector<std::string>& h
     }
     return s;
   };
-  std::vector<std::string> made;  // aliases handed out, upper case
+  std::set<std::string> made;  // aliases handed out, upper case
+  // Next number to try per alias prefix (the candidates use at most the first six
+  // characters of the root): names that share it would otherwise try every number
+  // handed out before them.
+  std::map<std::string, int> next;
   for (const auto& n : longs) {
     std::string_view sv = n;
     size_t first = sv.find_first_not_of('.');
@@ -232,13 +237,13 @@ std::map<std::string, std::string> MakeAliases(const std::vector<std::string>& h
     std::string root = clean(sv.substr(0, dot));
     std::string ext = dot == std::string_view::npos ? "" : clean(sv.substr(dot + 1)).substr(0, 3);
     if (root.empty()) root = "_";
-    for (int k = 1;; ++k) {
+    int& k = next[root.substr(0, 6) + "." + ext];
+    for (k = std::max(k, 1);; ++k) {
       std::string tail = "~" + std::to_string(k);
       std::string cand = root.substr(0, 8 - tail.size()) + tail;
       if (!ext.empty()) cand += "." + ext;
       if (std::binary_search(taken.begin(), taken.end(), cand)) continue;
-      if (std::find(made.begin(), made.end(), cand) != made.end()) continue;
-      made.push_back(cand);
+      if (!made.insert(cand).second) continue;
       out[n] = cand;
       break;
     }

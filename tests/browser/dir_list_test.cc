@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "browser/browser.h"
 #include "browser_fixture.h"
@@ -157,6 +158,19 @@ TEST_F(Listing, LongHostNamesAreListedAsAliasesThatOpen) {
   size_t got = 0;
   ASSERT_EQ(f.ReadAt(1, buf, 3, got), 0);
   EXPECT_EQ(std::string(buf, got), "abc");
+}
+
+TEST_F(Listing, ManySimilarLongNamesGetDistinctAliases) {
+  for (int i = 0; i < 150; ++i) t.dir.Write("Long mail folder " + std::to_string(i) + ".mbox", std::to_string(i));
+  auto list = List("C:\\*.*");
+  ASSERT_EQ(list.size(), 150u);
+  std::set<std::string> names;
+  for (const auto& line : list) {
+    std::string name = EntryName(line);
+    EXPECT_TRUE(names.insert(name).second) << name;
+    EXPECT_TRUE(app.fs.FileExists("C:\\" + name)) << name;
+  }
+  EXPECT_TRUE(names.count("LONGMA~1.MBO") && names.count("LONGM~10.MBO") && names.count("LONG~100.MBO"));
 }
 
 TEST_F(Listing, MissingDirectoryShowsMessageThenEmptyList) {
