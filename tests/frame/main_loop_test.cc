@@ -210,7 +210,7 @@ TEST_F(MainLoopTest, FileSeriesInForceSkipsTheFormatQuestion) {
 }
 
 TEST_F(MainLoopTest, ExitPromptAfterTheBrowserWasLeft) {
-  // ENTER keeps the spec; the browser is left with ESC; ESC at the question ends.
+  // ENTER keeps the shown pattern; the browser is left with ESC; ESC at the question ends.
   t.con.Type("<Enter><Esc><Esc>");
   RunToEnd();
   EXPECT_EQ(StatusFrom(t, 2), "[ESC] to exit Kovalin, any other key to continue");

@@ -204,13 +204,13 @@ TEST_F(FsFixture, SecondDriveAndToDos) {
 
 TEST(DosFsEnv, DrivesAndCurrentDirectoryFromTheProcess) {
   TempDir d;
-  d.MakeDir("work/Mail Box");
+  d.MakeDir("home/Mail Box");
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   const char* prev = getenv("KOVALIN_DRIVES");
   std::string saved = prev ? prev : "";
-  setenv("KOVALIN_DRIVES", ("H=" + d.path() + ";bad;E:=" + d.path() + "/work").c_str(), 1);
-  ASSERT_EQ(chdir((d.path() + "/work/Mail Box").c_str()), 0);
+  setenv("KOVALIN_DRIVES", ("H=" + d.path() + ";bad;E:=" + d.path() + "/home").c_str(), 1);
+  ASSERT_EQ(chdir((d.path() + "/home/Mail Box").c_str()), 0);
   DosFs fs;
   ASSERT_EQ(chdir(old), 0);
   if (prev) setenv("KOVALIN_DRIVES", saved.c_str(), 1); else unsetenv("KOVALIN_DRIVES");
