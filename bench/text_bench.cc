@@ -1,0 +1,158 @@
+// Opening and paging large text files (long-item mode) beside wc -l on the same file,
+// and the HTML converter on a large page.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench.h"
+#include "frame/app.h"
+#include "frame/keys.h"
+#include "platform/command.h"
+#include "platform/dos_fs.h"
+#include "platform/script_console.h"
+#include "reading/reading.h"
+
+namespace kv::bench {
+namespace {
+
+// Records when the program asks for each key: the first wait is the first page shown.
+class TimedConsole : public ScriptConsole {
+ public:
+  std::string WaitKey() override {
+    at.push_back(std::chrono::steady_clock::now());
+    return ScriptConsole::WaitKey();
+  }
+  std::vector<std::chrono::steady_clock::time_point> at;
+};
+
+double Between(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// A text file of about `mb` megabytes: lines of 20 to 99 characters, CR LF or LF ends.
+int64_t MakeText(const std::string& path, int mb, bool crlf) {
+  std::ofstream out(path, std::ios::binary);
+  std::string block;
+  uint32_t seed = 12345;
+  int64_t lines = 0;
+  const int64_t target = int64_t(mb) << 20;
+  int64_t written = 0;
+  while (written < target) {
+    block.clear();
+    while (block.size() < (1 << 20)) {
+      seed = seed * 1103515245u + 12345u;
+      size_t len = 20 + (seed >> 16) % 80;
+      for (size_t i = 0; i < len; ++i) block += (i % 7 == 6) ? ' ' : char('a' + (i + lines) % 26);
+      block += crlf ? "\r\n" : "\n";
+      ++lines;
+    }
+    out.write(block.data(), std::streamsize(block.size()));
+    written += int64_t(block.size());
+  }
+  return written;
+}
+
+void OpenLargeText(bool crlf) {
+  Scratch dir;
+  const std::string host = dir.path() + "/BIG.TXT";
+  const int mb = 95;
+  int64_t size = MakeText(host, mb, crlf);
+  // Warm the page cache for both sides alike.
+  CommandSeconds("cat '" + host + "' > /dev/null");
+  double wc = CommandSeconds("wc -l '" + host + "' > /dev/null");
+
+  TimedConsole con;
+  DosFs fs({{'C', dir.path()}}, 'C', "");
+  CommandRunner cmd(fs, con);
+  App app(con, fs, cmd);
+  SetUpKeyTables(app);
+  app.s.ReadingMode = Mode::TextHtml;
+  app.s.SourceFile = "C:\\BIG.TXT";
+  app.s.CurrentPath = "C:\\";
+  const int pages = 200;
+  for (int i = 0; i < pages; ++i) con.Push(key::kPgDn);
+  con.Push(key::kCtrlEnd);
+  con.Push(key::kCtrlHome);
+  con.Push(key::kEsc);
+  con.Push(key::kEsc);  // in case the viewer asks once more
+
+  int64_t read_before = BytesRead();
+  auto t0 = std::chrono::steady_clock::now();
+  try {
+    FindIndex(app);
+    ReadSource(app);
+  } catch (const ScriptExhausted&) {
+  } catch (const ProgramEnd&) {
+  }
+  int64_t read_bytes = BytesRead() - read_before;
+  if (con.at.size() < size_t(pages) + 3) {
+    std::printf("text open (%s): the viewer asked for %zu keys only\n", crlf ? "CR LF" : "LF",
+                con.at.size());
+    return;
+  }
+  double open = Between(t0, con.at[0]);
+  double paging = Between(con.at[0], con.at[size_t(pages)]) / pages;
+  double to_end = Between(con.at[size_t(pages)], con.at[size_t(pages) + 1]);
+  double to_top = Between(con.at[size_t(pages) + 1], con.at[size_t(pages) + 2]);
+  std::printf("text open, %d MB, %s line ends: first page %.3f s, wc -l %.3f s, ratio %.2f\n", mb,
+              crlf ? "CR LF" : "LF", open, wc, wc > 0 ? open / wc : 0.0);
+  std::printf("  per PgDn %.6f s, to the end %.6f s, back to the top %.6f s\n", paging, to_end,
+              to_top);
+  std::printf("  bytes read %.1f MB of %.1f MB, peak memory %ld KiB\n",
+              double(read_bytes) / (1 << 20), double(size) / (1 << 20), PeakKiB());
+}
+
+Register open_crlf("text_open_crlf", [] { OpenLargeText(true); });
+Register open_lf("text_open_lf", [] { OpenLargeText(false); });
+
+// htmstrip sits in the build folder, the benchmark one folder below it.
+std::string Htmstrip() {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "";
+  std::string dir(self, size_t(n));
+  for (int up = 0; up < 2; ++up) {
+    dir.erase(dir.rfind('/'));
+    if (access((dir + "/htmstrip").c_str(), X_OK) == 0) return dir + "/htmstrip";
+  }
+  return "";
+}
+
+// The built-in HTML converter on a page of about 20 MB, beside lynx when installed.
+void ConvertLargePage() {
+  Scratch dir;
+  const std::string page = dir.path() + "/big.html";
+  {
+    std::ofstream out(page, std::ios::binary);
+    out << "<html><head><meta charset=utf-8><title>Big</title></head><body>\n";
+    std::string para;
+    for (int i = 0; i < 60; ++i) para += "caf\xC3\xA9 word &amp; <b>bold</b> <a href=\"http://x/" + std::to_string(i) + "\">link</a> ";
+    for (int i = 0; i < 6000; ++i) out << "<h2>Part " << i << "</h2><p>" << para << "</p>\n<ul><li>one<li>two</ul>\n";
+    out << "</body></html>\n";
+  }
+  std::string htmstrip = Htmstrip();
+  if (htmstrip.empty()) {
+    std::printf("htmstrip not built beside the benchmark\n");
+    return;
+  }
+  double builtin = CommandSeconds("'" + htmstrip + "' --builtin '" + page + "' '" + dir.path() + "/a.txt'");
+  std::ifstream in(page, std::ios::binary | std::ios::ate);
+  double mb = double(in.tellg()) / (1 << 20);
+  double lynx = -1;
+  if (std::system("command -v lynx > /dev/null 2>&1") == 0)
+    lynx = CommandSeconds("lynx -dump -force_html -width=80 '" + page + "' > /dev/null");
+  double cat = CommandSeconds("cat '" + page + "' > /dev/null");
+  std::printf("htmstrip built-in on %.1f MB: %.3f s (cat %.3f s)", mb, builtin, cat);
+  if (lynx >= 0) std::printf(", lynx -dump %.3f s, ratio %.2f", lynx, lynx > 0 ? builtin / lynx : 0.0);
+  std::printf("\n");
+}
+
+Register convert_page("htmstrip_large_page", ConvertLargePage);
+
+}  // namespace
+}  // namespace kv::bench
