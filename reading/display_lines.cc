@@ -1,0 +1,145 @@
+#include "reading/display_lines.h"
+
+#include <algorithm>
+
+#include "frame/prompts.h"
+
+namespace kv {
+
+namespace {
+
+bool IsBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+bool IsMailHeader(std::string_view line) {
+  for (std::string_view k : {"from:", "date:", "to: ", "subject:", "reply-to:", "newsgroups:"})
+    if (StartsWithNoCase(line, k)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string CleanLine(std::string_view line, bool tab_expand, int tab_width) {
+  std::string out;
+  out.reserve(line.size());
+  for (char c : line) {
+    if (c == '\f') continue;
+    if (c == '\t')
+      out.append(tab_expand ? size_t(tab_width > 0 ? tab_width : 0) : 1, ' ');
+    else
+      out += c;
+  }
+  return out;
+}
+
+DisplayLineBuilder::DisplayLineBuilder(int width, bool wrap, bool mail, Sink sink)
+    : width_(width < 1 ? 1 : width), wrap_(wrap), mail_(mail), sink_(std::move(sink)) {}
+
+void DisplayLineBuilder::Store(std::string_view text) {
+  if (overflow_) return;
+  if (!sink_(std::string(text))) overflow_ = true;
+}
+
+void DisplayLineBuilder::StoreUnlessBlank(const std::string& text) {
+  if (!IsBlank(text)) Store(text);
+}
+
+void DisplayLineBuilder::AddLine(const std::string& line) {
+  if (wrap_)
+    Wrap(line);
+  else
+    Cut(line);
+}
+
+void DisplayLineBuilder::Cut(std::string_view line) {
+  if (line.empty()) {
+    Store("");
+    return;
+  }
+  // Each run between line-end bytes is a line of its own; runs of them give nothing.
+  size_t i = 0;
+  while (i < line.size()) {
+    size_t end = line.find_first_of("\n\r", i);
+    if (end == std::string_view::npos) end = line.size();
+    for (size_t p = i; p < end; p += size_t(width_))
+      Store(line.substr(p, std::min(size_t(width_), end - p)));
+    i = end + 1;
+  }
+}
+
+void DisplayLineBuilder::Wrap(const std::string& line) {
+  if (mail_) {
+    if (line == ".") {
+      StoreUnlessBlank(carry_);
+      carry_.clear();
+      Store(".");
+      return;
+    }
+    if (header_lines_ < 5 && IsMailHeader(line)) {
+      ++header_lines_;
+      Store(std::string_view(line).substr(0, size_t(width_)));
+      return;
+    }
+  }
+  if (line.empty()) {
+    StoreUnlessBlank(carry_);
+    carry_.clear();
+    Store("");
+    return;
+  }
+  std::string text = carry_;
+  if (!carry_.empty() && carry_.back() != ' ' && line.front() != ' ') text += ' ';
+  text += line;
+  carry_.clear();
+  if (text.size() <= size_t(width_)) {
+    Store(text);
+    return;
+  }
+  WrapWords(text);
+}
+
+// Words (text up to and including a blank) fill display lines; what is left when the
+// text runs out becomes the carry-over for the next source line.
+void DisplayLineBuilder::WrapWords(const std::string& text) {
+  const size_t w = size_t(width_);
+  std::string d;
+  // A word on a fresh display line; words longer than the width are cut into pieces.
+  auto place = [&](std::string_view word, bool last) {
+    while (word.size() > w) {
+      StoreUnlessBlank(std::string(word.substr(0, w)));
+      word.remove_prefix(w);
+    }
+    if (word.size() == w && !last) {
+      StoreUnlessBlank(std::string(word));
+    } else {
+      d = word;
+    }
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t blank = text.find(' ', i);
+    bool last = blank == std::string::npos;
+    std::string_view word = last ? std::string_view(text).substr(i)
+                                 : std::string_view(text).substr(i, blank - i + 1);
+    i += word.size();
+    size_t total = d.size() + word.size();
+    if (last ? total <= w : total < w) {
+      d += word;
+    } else if (!last && total == w) {
+      d += word;
+      StoreUnlessBlank(d);
+      d.clear();
+    } else {
+      StoreUnlessBlank(d);
+      d.clear();
+      place(word, last);
+    }
+  }
+  carry_ = d;
+}
+
+void DisplayLineBuilder::Finish() {
+  StoreUnlessBlank(carry_);
+  carry_.clear();
+}
+
+}  // namespace kv

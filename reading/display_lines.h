@@ -1,0 +1,42 @@
+// Turning source lines into display lines: the cut rule (wrapping off) and the wrap
+// rule with its carry-over (wrapping on), plus the per-line clean-up before them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// Form feeds removed; each TAB becomes tab_width blanks (expand) or one blank.
+std::string CleanLine(std::string_view line, bool tab_expand, int tab_width);
+
+// Collects display lines of one item. The sink stores one display line and returns false
+// when the table has no room; from then on the builder stores nothing more.
+class DisplayLineBuilder {
+ public:
+  using Sink = std::function<bool(const std::string&)>;
+  // width: DisplayWidth; wrap: WrapLines; mail: the item is a mail item (a "." line and
+  // header lines get their own display lines).
+  DisplayLineBuilder(int width, bool wrap, bool mail, Sink sink);
+
+  void AddLine(const std::string& line);  // a cleaned (and remapped) source line
+  void Finish();                          // end of the item: a pending carry-over is stored
+  bool Overflow() const { return overflow_; }
+
+ private:
+  void Cut(std::string_view line);
+  void Wrap(const std::string& line);
+  void WrapWords(const std::string& text);
+  void Store(std::string_view text);
+  void StoreUnlessBlank(const std::string& text);
+
+  int width_;
+  bool wrap_, mail_;
+  Sink sink_;
+  std::string carry_;
+  int header_lines_ = 0;
+  bool overflow_ = false;
+};
+
+}  // namespace kv

@@ -1,0 +1,137 @@
+#include "reading/entry_format.h"
+
+#include <cmath>
+
+#include "frame/prompts.h"
+
+namespace kv {
+
+namespace {
+
+// Text from the n-th character (1-based) on.
+std::string_view From(std::string_view s, size_t n) {
+  return s.size() >= n ? s.substr(n - 1) : std::string_view();
+}
+
+std::string Cut(std::string s, size_t width) {
+  if (s.size() > width) s.resize(width);
+  return s;
+}
+
+std::string PadRight(std::string s, size_t width) {
+  s = Cut(std::move(s), width);
+  s.append(width - s.size(), ' ');
+  return s;
+}
+
+std::string PadLeft(std::string s, size_t width, char fill) {
+  s = Cut(std::move(s), width);
+  s.insert(0, width - s.size(), fill);
+  return s;
+}
+
+// A line end or ^Z inside a field would break the fixed layout for readers that go by
+// lines, so those bytes become blanks.
+std::string Clean(std::string s) {
+  for (char& c : s)
+    if (c == '\r' || c == '\n' || c == 0x1a) c = ' ';
+  return s;
+}
+
+std::string Digits(int64_t n, size_t width) { return PadLeft(std::to_string(n), width, '0'); }
+
+}  // namespace
+
+HeaderKind ClassifyHeader(std::string_view line) {
+  if (StartsWithNoCase(line, "from:")) return HeaderKind::Sender;
+  if (StartsWithNoCase(line, "to: ")) return HeaderKind::Addressee;
+  if (StartsWithNoCase(line, "subject:")) return HeaderKind::Subject;
+  if (StartsWithNoCase(line, "date:")) return HeaderKind::Date;
+  if (StartsWithNoCase(line, "newsgrou")) return HeaderKind::Newsgroups;
+  if (StartsWithNoCase(line, "reply-")) return HeaderKind::ReplyTo;
+  return HeaderKind::None;
+}
+
+std::string SenderText(std::string_view from_line) {
+  return Cut(TrimLeft(From(from_line, 6)), 27);
+}
+
+std::string AddresseeText(std::string_view to_line, std::string_view newsgroups_line) {
+  std::string to = Trim(From(to_line, 5));
+  if (to.empty() && !newsgroups_line.empty()) {
+    size_t colon = newsgroups_line.find(':');
+    std::string_view groups =
+        colon == std::string_view::npos ? std::string_view() : newsgroups_line.substr(colon + 1);
+    to = "Newsgr.:" + TrimLeft(groups);
+  }
+  return Cut(std::move(to), 27);
+}
+
+std::string SubjectText(std::string_view subject_line) {
+  return Cut(TrimLeft(From(subject_line, 9)), 69);
+}
+
+std::string DateText(std::string_view date_line) {
+  std::string d = Trim(From(date_line, 6));
+  size_t first_digit = d.find_first_of("0123456789");
+  d = first_digit == std::string::npos ? std::string() : d.substr(first_digit);
+  d = TrimRight(Cut(std::move(d), 11));
+  return PadLeft(std::move(d), 11, ' ');
+}
+
+std::string SizeText(int64_t bytes) {
+  if (bytes < 0) bytes = 0;
+  if (bytes <= 99999) return std::to_string(bytes);
+  int64_t k = bytes / 1024;
+  if (k <= 999) return std::to_string(k) + "+K";
+  int64_t m = k * 10 / 1000;  // tenths of the "M" unit
+  std::string text = std::to_string(m / 10);
+  if (m % 10 != 0) text += "." + std::to_string(m % 10);
+  text += "M";
+  if (text.size() <= 5) return text;
+  // Items past 100 M: whole units, then thousands of them, so the field never overflows.
+  text = std::to_string(m / 10) + "M";
+  if (text.size() <= 5) return text;
+  int64_t g = m / 10 / 1000;
+  return g <= 9999 ? std::to_string(g) + "G" : std::string("9999G");
+}
+
+std::string LineCountText(int64_t lines) {
+  if (lines < 0) lines = 0;
+  if (lines <= 99999) return std::to_string(lines);
+  if (lines <= 9999999) return std::to_string(lines / 1000) + "k";
+  int64_t m = lines / 1000000;
+  return m <= 9999 ? std::to_string(m) + "M" : std::string("9999M");
+}
+
+void FormatEntry(int64_t start, int number, std::string_view size_text, const HeaderFields& h,
+                 std::string& line1, std::string& line2) {
+  line1 = Digits(start, 8) + " -.- " + DateText(Clean(h.date)) + " " +
+          PadRight(SenderText(Clean(h.sender)), 27) + " " +
+          PadRight(AddresseeText(Clean(h.addressee), Clean(h.newsgroups)), 27);
+  line2 = Digits(number, 4) + " " + PadLeft(std::string(size_text), 5, ' ') + " " +
+          PadRight(SubjectText(Clean(h.subject)), 69);
+  line1 = PadRight(std::move(line1), kEntryWidth);
+  line2 = PadRight(std::move(line2), kEntryWidth);
+}
+
+int64_t LeadingNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  constexpr int64_t kLimit = int64_t(1) << 53;
+  int64_t v = 0;
+  bool digits = false;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    digits = true;
+    if (v < kLimit) v = v * 10 + (text[i] - '0');
+  }
+  if (!digits) return 0;
+  if (v > kLimit) v = kLimit;
+  // Rounded like any number read from a file: a fraction of .5 or more counts up.
+  if (i + 1 < text.size() && text[i] == '.' && text[i + 1] >= '5' && text[i + 1] <= '9') ++v;
+  return negative ? -v : v;
+}
+
+}  // namespace kv

@@ -1,0 +1,419 @@
+#include "reading/index_file.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "frame/app.h"
+#include "frame/prompts.h"
+#include "platform/console.h"
+#include "reading/entry_format.h"
+#include "reading/reading.h"
+#include "reading/scanner.h"
+
+namespace kv {
+
+namespace {
+
+std::string Pad80(std::string s) {
+  s.resize(kEntryWidth, ' ');
+  return s;
+}
+
+// The first line of a file by the CR rule, read by position: only its start matters
+// here, so a file without line ends is never read whole.
+bool ReadFirstLine(DosFile& f, std::string& line) {
+  char buf[4096];
+  size_t got = 0;
+  if (f.ReadAt(1, buf, sizeof buf, got) != 0 || got == 0) return false;
+  std::string_view v(buf, got);
+  v = v.substr(0, v.find_first_of(std::string_view("\r\x1a", 2)));
+  line.assign(v);
+  return true;
+}
+
+void LeaveToDirectory(App& app) {
+  CloseSource(app);
+  app.s.SourceFile.clear();
+  app.s.BrowseSpec = app.s.CurrentPath + "*.*";
+}
+
+void ResetIndexState(App& app) {
+  app.s.ReloadState = 0;
+  app.s.IndexPresent = 0;
+  app.s.PendingAction = 0;
+}
+
+int64_t SourceLength(App& app, const std::string& name) {
+  DosFile f;
+  return app.fs.Open(name, OpenMode::Read, f) == 0 ? f.Length() : 0;
+}
+
+void FreshItemTable(App& app) {
+  app.items.Recreate(app.s.MaxItems);
+  if (app.items.Capacity() >= 1) app.items.start[1] = 1;
+  app.s.CurrentItem = 1;
+  app.s.ItemCount = 0;
+}
+
+}  // namespace
+
+std::string IndexNameFor(App&, const std::string& source) {
+  size_t cut = source.find_last_of("\\/:");
+  std::string dir = cut == std::string::npos ? "" : source.substr(0, cut + 1);
+  std::string name = cut == std::string::npos ? source : source.substr(cut + 1);
+  size_t dot = name.find('.');
+  std::string root = name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  std::string idx = (ext.empty() || Upper(ext) == "DLU") ? "IDX" : ext.substr(0, 1) + "_X";
+  return Upper(dir + root + "." + idx);
+}
+
+std::string SeriesIndexName(const App& app) { return app.s.SeriesPath + ".kovalin-series"; }
+
+std::string IndexHeader(const App& app, int64_t size) {
+  const Shared& s = app.s;
+  if (s.ReadingMode == Mode::FileSeries) {
+    std::string pattern = s.SeriesKind == 1   ? s.SeriesRoot + ".*"
+                          : s.SeriesKind == 2 ? "*." + s.SeriesExt
+                                              : "*.*";
+    return Pad80("**** Mail files in Dir " + s.SeriesPath + " - all: " + pattern);
+  }
+  std::string label = s.ReadingMode == Mode::MailFuzzy ? "Digest/Mails in File " : "News/Mail in File ";
+  return Pad80("* " + std::to_string(size) + " " + label + s.SourceFile);
+}
+
+std::string MarkText(int mark) {
+  switch (mark) {
+    case 1: return "-d-";
+    case 2: return "-*-";
+    case 3: return "-r-";
+    default: return "-.-";
+  }
+}
+
+int MarkFromText(std::string_view text) {
+  if (text == "-d-") return 1;
+  if (text == "-*-") return 2;
+  if (text == "-r-") return 3;
+  return 0;
+}
+
+void FindIndex(App& app) {
+  Shared& s = app.s;
+  // The split leaves CurrentPath on the source's directory, where the browser goes back.
+  std::string spec = s.BrowseSpec;
+  s.BrowseSpec = s.SourceFile;
+  SplitPath(app);
+  s.BrowseSpec = spec;
+  s.IndexFileName = IndexNameFor(app, s.SourceFile);
+  if (s.IndexFileName == s.SourceFile) {
+    s.IndexFileName.clear();
+    s.ReloadState = 0;
+    return;
+  }
+  DosFile f;
+  std::string line;
+  s.ReloadState =
+      app.fs.Open(s.IndexFileName, OpenMode::Read, f) == 0 && ReadFirstLine(f, line) ? 1 : 0;
+}
+
+void CheckHeader(App& app) {
+  Shared& s = app.s;
+  DosFile f;
+  std::string line;
+  if (app.fs.Open(s.IndexFileName, OpenMode::Read, f) != 0 || !ReadFirstLine(f, line)) {
+    s.ReloadState = 0;  // gone since it was found: build a new one
+    return;
+  }
+  line = TrimLeft(line);
+  if (line.empty() || line[0] != '*') {
+    s.ReloadState = 2;
+    return;
+  }
+  std::string rest = TrimLeft(std::string_view(line).substr(1));
+  size_t blank = rest.find(' ');
+  if (blank == std::string::npos) {
+    s.ReloadState = 2;
+    return;
+  }
+  s.IndexedSize = LeadingNumber(std::string_view(rest).substr(0, blank));
+  int64_t length = f.Length();
+  bool fits = s.IndexedSize >= s.SourceSize - 1 && s.IndexedSize <= s.SourceSize + 1;
+  bool whole = length >= kIndexLine && (length - kIndexLine) % kIndexEntry == 0;
+  s.ReloadState = fits && whole ? 1 : 6;
+}
+
+bool LoadIndex(App& app, bool update) {
+  Shared& s = app.s;
+  s.IndexPresent = 0;
+  DosFile f;
+  std::string line;
+  if (app.fs.Open(s.IndexFileName, OpenMode::Read, f) != 0 || !ReadFirstLine(f, line)) return false;
+  line = TrimLeft(line);
+  if (line.empty() || line[0] != '*') return false;
+  const int64_t length = f.Length();
+  if (length < kIndexLine || (length - kIndexLine) % kIndexEntry != 0) return false;
+  const int64_t count = (length - kIndexLine) / kIndexEntry;
+  if (count > kMaxEntryNumber) return false;
+  const int n = int(count);
+  if (update) {
+    // An update only extends an index of a source that grew.
+    if (s.IndexedSize > s.SourceSize || n > app.items.Capacity()) return false;
+  } else {
+    if (n < 1) return false;
+    app.items.Recreate(n);
+  }
+  const int64_t last_allowed = update ? s.IndexedSize : s.SourceSize;
+  constexpr int kChunk = 1024;  // entries per read
+  std::vector<char> buf(size_t(kChunk * kIndexEntry));
+  int64_t previous = 0;
+  for (int first = 1; first <= n; first += kChunk) {
+    const int in_chunk = std::min(kChunk, n - first + 1);
+    const size_t want = size_t(in_chunk * kIndexEntry);
+    size_t got = 0;
+    if (f.ReadAt(EntryPosition(first), buf.data(), want, got) != 0 || got != want) return false;
+    for (int i = 0; i < in_chunk; ++i) {
+      std::string_view e(buf.data() + size_t(i * kIndexEntry), size_t(kIndexEntry));
+      if (e.substr(80, 2) != "\r\n" || e.substr(162, 2) != "\r\n") return false;
+      const int64_t start = LeadingNumber(e.substr(0, 8));
+      // Starts must lie in the source and follow each other, or reading would leave it.
+      if (start < 1 || start > last_allowed || start <= previous) return false;
+      previous = start;
+      const size_t item = size_t(first + i);
+      app.items.start[item] = start;
+      app.items.mark[item] = int16_t(MarkFromText(e.substr(9, 3)));
+      app.items.digest[item] = 0;
+    }
+  }
+  s.ItemCount = update ? n : std::max(1, n);
+  s.IndexPresent = 1;
+  return true;
+}
+
+void IndexWriter::Append(const std::string& line1, const std::string& line2) {
+  if (!on || failed) return;
+  if (file.WriteLine(line1) != 0 || file.WriteLine(line2) != 0) failed = true;
+}
+
+void BeginIndex(App& app, IndexWriter& w) {
+  Shared& s = app.s;
+  w.on = false;
+  w.failed = false;
+  if (s.IndexFileName.empty()) return;
+  if (s.ReloadState == 0) {
+    if (app.fs.Open(s.IndexFileName, OpenMode::Write, w.file) != 0) return;
+    w.on = true;
+    if (w.file.WriteLine(std::string(size_t(kEntryWidth), ' ')) != 0) w.failed = true;
+  } else if (s.ReloadState == 9) {
+    if (app.fs.Open(s.IndexFileName, OpenMode::Append, w.file) != 0) return;
+    w.on = true;
+  }
+}
+
+void FinishIndex(App& app, IndexWriter& w, int64_t covered) {
+  Shared& s = app.s;
+  if (!w.on) return;
+  w.on = false;
+  if (w.file.Close() != 0) w.failed = true;
+  // An index that misses entries would be trusted on the next visit: none is better.
+  auto discard = [&] {
+    app.fs.Delete(s.IndexFileName);
+    s.IndexPresent = 0;
+  };
+  if (s.ItemCount < 2 || w.failed) {
+    discard();
+    return;
+  }
+  DosFile f;
+  if (app.fs.Open(s.IndexFileName, OpenMode::ReadWrite, f) != 0 ||
+      f.WriteAt(1, IndexHeader(app, covered)) != 0 || f.Close() != 0) {
+    discard();
+    return;
+  }
+  s.IndexPresent = 1;
+}
+
+void StoreMarks(App& app, bool with_flush_list) {
+  Shared& s = app.s;
+  if (!s.IndexPresent) {
+    ErrorBeep(app);
+    return;
+  }
+  DosFile f;
+  if (app.fs.Open(s.IndexFileName, OpenMode::ReadWrite, f) != 0) {
+    ErrorBeep(app);
+    return;
+  }
+  const int64_t length = f.Length();
+  const int64_t whole = length >= kIndexLine ? (length - kIndexLine) / kIndexEntry : 0;
+  const int entries = int(std::min<int64_t>(whole, kMaxEntryNumber));
+  const int items = std::min(s.ItemCount, app.items.Capacity());
+  DosFile list;
+  const bool flush_list = with_flush_list || s.FlushListMode;
+  bool list_ok = flush_list && app.fs.Open(s.FlushListFile, OpenMode::Write, list) == 0;
+  bool ok = true;
+  for (int n = 1; n <= items; ++n) {
+    const int mark = app.items.mark[size_t(n)];
+    // Only the mark bytes of entries the file really has are touched.
+    if (ok && n <= entries && f.WriteAt(MarkPosition(n), MarkText(mark)) != 0) ok = false;
+    if (list_ok && mark == 1 && list.WriteLine(std::to_string(n)) != 0) list_ok = false;
+  }
+  if (f.Close() != 0) ok = false;
+  if (list.IsOpen() && list.Close() != 0) list_ok = false;
+  if (!ok || (flush_list && !list_ok)) ErrorBeep(app);
+}
+
+void DropSmallIndex(App& app) {
+  Shared& s = app.s;
+  if (s.ReadingMode == Mode::TextHtml || !s.IndexPresent || s.SmallSourceLimit <= 0 ||
+      s.ItemCount >= s.SmallSourceLimit)
+    return;
+  app.fs.Delete(s.IndexFileName);
+  s.IndexPresent = 0;
+}
+
+bool ReadIndexEntry(App& app, int n, std::string& line1, std::string& line2) {
+  const Shared& s = app.s;
+  if (!s.IndexPresent || s.IndexFileName.empty() || n < 1 || n > s.ItemCount) return false;
+  DosFile f;
+  if (app.fs.Open(s.IndexFileName, OpenMode::Read, f) != 0) return false;
+  char buf[kIndexEntry];
+  size_t got = 0;
+  if (f.ReadAt(EntryPosition(n), buf, sizeof buf, got) != 0 || got != sizeof buf) return false;
+  line1.assign(buf, 80);
+  line2.assign(buf + kIndexLine, 80);
+  return true;
+}
+
+namespace {
+
+// "no index of": the file with the index name is something else.
+bool DeletePrompt(App& app) {
+  Shared& s = app.s;
+  ErrorBeep(app);
+  StatusPrompt(app);
+  app.con.Write("File: " + s.IndexFileName + " no index of " + s.SourceFile + " ! ");
+  app.con.WaitKey();
+  StatusPrompt(app);
+  app.con.Write("Delete " + s.IndexFileName);
+  app.con.Column(49);
+  app.con.Write("  [Y]es, or [ESC] to exit");
+  std::string k;
+  do k = app.con.WaitKey();
+  while (k != "y" && k != "Y" && k != key::kEsc);
+  ResetIndexState(app);
+  if (k == key::kEsc) {
+    TextColors(app);
+    LeaveToDirectory(app);
+    return false;
+  }
+  StatusPrompt(app);
+  app.con.Write("Reading and indexing                        ... please wait ...");
+  TextColors(app);
+  app.fs.Delete(s.IndexFileName);
+  return true;
+}
+
+// "changed": update, rebuild or leave.
+bool ChangedPrompt(App& app) {
+  Shared& s = app.s;
+  ErrorBeep(app);
+  StatusPrompt(app);
+  app.con.Write("IndexFile: " + s.IndexFileName + " changed ! (Corrupt?) [any key]");
+  app.con.WaitKey();
+  StatusPrompt(app);
+  app.con.Write("Index: " + s.IndexFileName + " - UPDATE:[y] Re-Index:[*] Exit:[other]");
+  std::string k = app.con.WaitKey();
+  TextColors(app);
+  if (k == "*") {
+    s.ReloadState = 0;
+  } else if (k != "y" && k != "Y") {
+    ResetIndexState(app);
+    LeaveToDirectory(app);
+    return false;
+  }
+  return true;
+}
+
+// Where an update continues: after the indexed part, or at the start of its last line
+// when that line was still open (an index written by a rewrite records length + 1).
+int64_t UpdateStart(App& app) {
+  const Shared& s = app.s;
+  int64_t from = s.IndexedSize + 1;
+  if (s.IndexedSize < 2 || s.IndexedSize > s.SourceSize) return from;
+  DosFile f;
+  char b[2];
+  size_t got = 0;
+  if (app.fs.Open(s.SourceFile, OpenMode::Read, f) != 0 ||
+      f.ReadAt(s.IndexedSize - 1, b, 2, got) != 0 || got != 2)
+    return from;
+  auto line_end = [](char c) { return c == '\n' || c == '\r'; };
+  const int64_t last_start = s.ItemCount >= 1 ? app.items.start[size_t(s.ItemCount)] : 0;
+  if (line_end(b[0]) && !line_end(b[1]) && s.IndexedSize > last_start) from = s.IndexedSize;
+  return from;
+}
+
+}  // namespace
+
+CheckResult IndexCheck(App& app) {
+  Shared& s = app.s;
+  FreshItemTable(app);
+  s.SourceSize = SourceLength(app, s.SourceFile);
+  s.IndexedSize = 0;
+  s.HeaderSeen = 0;
+  if (s.ReadingMode == Mode::FileSeries) {
+    // A series is always scanned anew; its index only serves the list and the marks.
+    s.IndexFileName = SeriesIndexName(app);
+    s.ReloadState = 0;
+  }
+  // Before anything reads or deletes "the index", make sure it is not the source itself.
+  if (!s.IndexFileName.empty() && Upper(s.IndexFileName) == Upper(s.SourceFile)) {
+    ErrorBeep(app);
+    StatusPrompt(app);
+    app.con.Write("INDEX-file accessed, or other name collision - read as Text: [any key or ESC]");
+    std::string k = app.con.WaitKey();
+    TextColors(app);
+    ResetIndexState(app);
+    s.IndexFileName.clear();
+    if (k == key::kEsc) {
+      CloseSource(app);
+      return CheckResult::Leave;
+    }
+    s.ReadingMode = Mode::TextHtml;
+    return CheckResult::AsText;
+  }
+  if (s.IndexFileName.empty()) s.ReloadState = 0;
+  if (s.ReloadState == 1) CheckHeader(app);
+  if (s.ReloadState == 2 && !DeletePrompt(app)) return CheckResult::Leave;
+  if (s.ReloadState == 6 && !ChangedPrompt(app)) return CheckResult::Leave;
+  if (s.ReloadState == 1) {
+    if (LoadIndex(app, false)) {
+      s.CurrentItem = 1;
+      if (s.JumpMode == 1) s.JumpMode = 2;
+      return CheckResult::Read;
+    }
+    s.ReloadState = 2;  // read without an index; the broken file stays as it is
+    FreshItemTable(app);
+  }
+  int64_t from = 1;
+  if (s.ReloadState == 6) {
+    s.ReloadState = 9;
+    if (LoadIndex(app, true)) {
+      from = UpdateStart(app);
+      s.CurrentItem = s.ItemCount + 1;
+      if (s.CurrentItem <= app.items.Capacity()) app.items.start[size_t(s.CurrentItem)] = from;
+    } else {
+      s.ReloadState = 0;
+      FreshItemTable(app);
+    }
+  }
+  if (!s.IndexFileName.empty() && s.JumpMode == 1) s.JumpMode = 2;
+  IndexWriter w;
+  BeginIndex(app, w);
+  ScanResult r = Scan(app, from, [&w](const std::string& a, const std::string& b) { w.Append(a, b); });
+  FinishIndex(app, w, r.stopped ? r.covered : s.SourceSize);
+  if (r.stopped) app.items.read_limit = r.covered + 1;
+  return CheckResult::Read;
+}
+
+}  // namespace kv

@@ -1,0 +1,53 @@
+// The index file beside a mail source: its name, header, loading, writing during a
+// scan, the marks written back into it, and the index check that ties them together.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_fs.h"
+
+namespace kv {
+
+struct App;
+
+constexpr int64_t kIndexLine = 82;    // 80 characters + CR LF
+constexpr int64_t kIndexEntry = 164;  // two lines
+inline int64_t EntryPosition(int n) { return 83 + kIndexEntry * (n - 1); }
+inline int64_t MarkPosition(int n) { return 92 + kIndexEntry * (n - 1); }
+
+// The index name of a source: extension "IDX" (none or DLU) or its first letter + "_X",
+// the whole name upper-cased.
+std::string IndexNameFor(App& app, const std::string& source);
+// The index file of a file series (hidden, never a member, never another source's index).
+std::string SeriesIndexName(const App& app);
+// The 80-character header line for the source size and ReadingMode.
+std::string IndexHeader(const App& app, int64_t size);
+// Mark field text for an item mark and back ("-.-", "-d-", "-*-", "-r-").
+std::string MarkText(int mark);
+int MarkFromText(std::string_view text);
+
+// Check header: ReloadState 1 (IndexedSize set), 2 (not an index) or 6 (does not fit).
+void CheckHeader(App& app);
+// Load index (plain, or into the MaxItems table for an update); false = failed.
+bool LoadIndex(App& app, bool update);
+
+// Index writing during a scan.
+struct IndexWriter {
+  bool on = false;
+  bool failed = false;
+  DosFile file;
+  void Append(const std::string& line1, const std::string& line2);
+};
+void BeginIndex(App& app, IndexWriter& w);
+// covered: the source size the entries describe (the header records it).
+void FinishIndex(App& app, IndexWriter& w, int64_t covered);
+
+// The index check: validates and loads the index, or scans the source and writes the
+// index. Read: the items are ready; Leave: the user left the source at a prompt;
+// AsText: a name collision, ReadingMode is now TextHtml.
+enum class CheckResult { Read, Leave, AsText };
+CheckResult IndexCheck(App& app);
+
+}  // namespace kv
