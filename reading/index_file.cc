@@ -43,11 +43,6 @@ void ResetIndexState(App& app) {
   app.s.PendingAction = 0;
 }
 
-int64_t SourceLength(App& app, const std::string& name) {
-  DosFile f;
-  return app.fs.Open(name, OpenMode::Read, f) == 0 ? f.Length() : 0;
-}
-
 void FreshItemTable(App& app) {
   app.items.Recreate(app.s.MaxItems);
   if (app.items.Capacity() >= 1) app.items.start[1] = 1;
@@ -358,7 +353,7 @@ int64_t UpdateStart(App& app) {
 CheckResult IndexCheck(App& app) {
   Shared& s = app.s;
   FreshItemTable(app);
-  s.SourceSize = SourceLength(app, s.SourceFile);
+  ExamineSource(app);  // the size, and the line rule a load needs as much as a scan
   s.IndexedSize = 0;
   s.HeaderSeen = 0;
   if (s.ReadingMode == Mode::FileSeries) {

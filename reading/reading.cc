@@ -10,22 +10,9 @@ namespace kv {
 
 namespace {
 
-// Size and line ends of the source; an index load needs the line rule as much as a
-// scan does.
-void ExamineSource(App& app) {
-  Shared& s = app.s;
-  DosFile f;
-  if (app.fs.Open(s.SourceFile, OpenMode::Read, f) != 0) {
-    s.SourceSize = 0;
-    s.LfOnly = 0;
-    return;
-  }
-  s.SourceSize = f.Length();
-  s.LfOnly = DetectLfOnly(f) ? 1 : 0;
-}
-
 void ReadAsText(App& app) {
   Shared& s = app.s;
+  ExamineSource(app);
   s.ReloadState = 0;
   s.PendingAction = 0;
   s.IndexPresent = 0;
@@ -41,7 +28,6 @@ void ReadAsText(App& app) {
 void ReadSource(App& app) {
   Shared& s = app.s;
   app.loaded.stop = false;
-  ExamineSource(app);
   if (s.ReadingMode == Mode::TextHtml) {
     ReadAsText(app);
     return;

@@ -35,6 +35,16 @@ bool DetectLfOnly(DosFile& file) {
   return lf >= 1 && cr == 0 && length > 80;
 }
 
+void ExamineSource(App& app) {
+  Shared& s = app.s;
+  DosFile f;
+  s.SourceSize = 0;
+  s.LfOnly = 0;
+  if (app.fs.Open(s.SourceFile, OpenMode::Read, f) != 0) return;
+  s.SourceSize = f.Length();
+  s.LfOnly = DetectLfOnly(f) ? 1 : 0;
+}
+
 std::string SeriesMemberName(const App& app, int k) {
   if (k < 1 || k >= int(app.series.names.size())) return {};
   std::string name = app.series.names[size_t(k)];
@@ -98,7 +108,6 @@ void Scanner::LimitMessage(const std::string& text) {
   StatusPrompt(app_);
   app_.con.Write(text);
   app_.con.WaitKey();
-  StatusPrompt(app_);
   TextColors(app_);
 }
 
@@ -108,21 +117,22 @@ bool Scanner::Emit(int64_t start, const HeaderFields& h, const std::string& size
   if (result_.stopped) return false;
   const bool series = s_.ReadingMode == Mode::FileSeries;
   const int n = s_.CurrentItem;
+  // The messages fit the status row; they name the setting that raises a limit.
   std::string why;
   if (n > limit_) {
-    std::string what = series ? "Series has more than " + std::to_string(limit_) + " files"
-                              : "Folder has more than " + std::to_string(limit_) + " items";
-    why = what + ": the rest is not read";
+    why = "More than " + std::to_string(limit_) + (series ? " files" : " items");
     if (limit_ == s_.MaxItems && s_.MaxItems < kMaxEntryNumber)
-      why += " - raise 'large' in KVL-CONF.KVL";
+      why += ": rest not read - raise 'large' in KVL-CONF.KVL [any key]";
+    else
+      why += ": the rest is not read  [any key]";
   } else if (!series && start > kMaxEntryStart) {
-    why = "Folder is larger than " + std::to_string(kMaxEntryStart) +
-          " bytes: the rest is not read";
+    why = "Folder larger than " + std::to_string(kMaxEntryStart) +
+          " bytes: the rest is not read  [any key]";
   }
   if (!why.empty()) {
     result_.stopped = true;
     result_.covered = start - 1;
-    LimitMessage(why + "  [any key]");
+    LimitMessage(why);
     return false;
   }
   app_.items.start[size_t(n)] = series ? 1 : start;

@@ -18,6 +18,9 @@ using EntrySink = std::function<void(const std::string& line1, const std::string
 // least one LF and no CR, and the file is longer than 80 bytes.
 bool DetectLfOnly(DosFile& file);
 
+// SourceSize and LfOnly from SourceFile (both 0 when it cannot be opened).
+void ExamineSource(App& app);
+
 // The member name of series entry k (the 12-character name field without blanks).
 std::string SeriesMemberName(const App& app, int k);
 
