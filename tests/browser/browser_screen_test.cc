@@ -346,6 +346,19 @@ TEST_F(BrowserScreen, ProbeFileOfTheUserIsLeftAlone) {
   EXPECT_EQ(other.Read("$n$o$n$e.$x$"), "mine");
 }
 
+TEST_F(BrowserScreen, ReadOnlyDriveRootIsReady) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  MakeFile(other, "R.TXT", 1, 2003, 3, 3);
+  std::filesystem::permissions(other.path(), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  bool browsed = Browse("d<Esc>");
+  std::filesystem::permissions(other.path(), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  ASSERT_TRUE(browsed);
+  EXPECT_EQ(Row(3), " Directory: D:\\");
+  EXPECT_EQ(Row(4), "R       .TXT      1 030303");
+}
+
 TEST_F(BrowserScreen, SortDialog) {
   MakeFile(dir, "A.ZZZ", 1, 1999, 5, 5);
   MakeFile(dir, "B.AAA", 1, 2001, 1, 1);
@@ -417,6 +430,17 @@ TEST_F(BrowserScreen, EnterOnTheEmptyLineOpensDirUp) {
   ASSERT_EQ(con.screens.size(), 2u);
   EXPECT_EQ(RowOf(con.screens[1], 25).substr(0, 8), " DIR up:");
   EXPECT_EQ(app.s.ExitRequest, 1);
+}
+
+TEST_F(BrowserScreen, EntryCommandsDoNothingWithoutAnEntry) {
+  MakeEntries(2);
+  ASSERT_TRUE(Browse("<Up><F4><F5><F6><F7><F9><Del><C-F6><Esc>"));
+  EXPECT_EQ(con.screens.size(), 9u);  // no command asked for a key
+  EXPECT_TRUE(Prompt(3, 2));
+  EXPECT_EQ(Row(4), E(0));
+  EXPECT_EQ(Row(5), E(1));
+  EXPECT_EQ(app.s.CursorRestoreCount, 0);
+  EXPECT_EQ(con.Suspends(), 0);
 }
 
 TEST_F(BrowserScreen, CtrlBackspaceEndsTheProgram) {
