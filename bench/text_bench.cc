@@ -76,8 +76,8 @@ void OpenLargeText(bool crlf) {
   app.s.CurrentPath = "C:\\";
   const int pages = 200;
   for (int i = 0; i < pages; ++i) con.Push(key::kPgDn);
-  con.Push(key::kCtrlEnd);
-  con.Push(key::kCtrlHome);
+  con.Push(key::kCtrlPgDn);
+  con.Push(key::kCtrlPgUp);
   con.Push(key::kEsc);
   con.Push(key::kEsc);  // in case the viewer asks once more
 
