@@ -1,6 +1,8 @@
 // The source-selection loop driven through the scripted console.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "frame/main_loop.h"
 #include "frame/prompts.h"
 #include "support/test_app.h"
@@ -239,6 +241,62 @@ TEST_F(MainLoopTest, ReadingMessage) {
   t.app.s.SeriesPath = "C:\\M\\";
   ReadingMessage(t.app);
   EXPECT_EQ(TrimRight(t.con.RowText(25).substr(0, 58)), " Reading all files C:\\M\\*.* ...");
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(StartUpTest, ConfiguredColoursSurviveAndInverseVideoSwapsThem) {
+  for (auto [line, fg, bg] : {std::tuple{"", 14, 1}, std::tuple{"/i", 1, 14}}) {
+    SCOPED_TRACE(line);
+    test::TestApp t;
+    t.dir.Write("KVL-CONF.KVL", "Foreground colour = 14\r\nBackground colour = 1\r\n");
+    t.app.command_line = line;
+    ASSERT_FALSE(t.Run([&] {
+      StartUp(t.app);
+      MainLoop(t.app);
+    }));
+    EXPECT_EQ(t.con.At(1, 2).fg, fg);
+    EXPECT_EQ(t.con.At(1, 2).bg, bg);
+    EXPECT_EQ(t.con.At(2, 1).fg, bg);  // the bar in the prompt colours
+  }
+}
+
+TEST(StartUpTest, InverseVideoWithoutConfiguredColours) {
+  test::TestApp t;
+  t.app.command_line = "/i";
+  ASSERT_FALSE(t.Run([&] {
+    StartUp(t.app);
+    MainLoop(t.app);
+  }));
+  EXPECT_EQ(t.app.s.TextFg, 7);
+  EXPECT_EQ(t.app.s.TextBg, 0);
+}
+
+TEST(StartUpTest, ASmallerTerminalSetsTheScreenHeight) {
+  test::TestApp t(24);
+  t.app.s.ScreenRows = 25;
+  t.app.s.TextRows = 24;
+  ASSERT_FALSE(t.Run([&] {
+    StartUp(t.app);
+    MainLoop(t.app);
+  }));
+  EXPECT_EQ(t.app.s.ScreenRows, 24);
+  EXPECT_EQ(t.app.s.TextRows, 23);
+  EXPECT_EQ(TrimRight(t.con.RowText(24).substr(0, 36)), " Source: C:\\*.*");
+}
+
+TEST(StartUpTest, AHeightTheTerminalCannotShowEndsTheProgram) {
+  test::TestApp t;
+  t.app.command_line = "/v-30";
+  t.con.Type("x");
+  ASSERT_TRUE(t.Run([&] { StartUp(t.app); }));
+  EXPECT_TRUE(t.ended);
+  ASSERT_FALSE(t.con.Tones().empty());
+  EXPECT_EQ(t.con.Tones()[0], std::make_pair(800, 2));
 }
 
 }  // namespace
