@@ -397,6 +397,13 @@ bool OneOf(const std::string& s, std::initializer_list<const char*> names) {
   return false;
 }
 
+// Elements that only start and end a line of their own.
+bool IsPlainBlock(const std::string& n) {
+  return OneOf(n, {"div", "section", "article", "header", "footer", "nav", "main", "aside",
+                   "figure", "figcaption", "form", "fieldset", "legend", "address", "center",
+                   "details", "summary", "caption", "noscript", "hgroup"});
+}
+
 // Collapses white space of a short text (title, headings) to single blanks.
 std::string CollapseSpace(std::string_view s) {
   std::string r;
@@ -464,9 +471,8 @@ class Converter {
           out_.Block(1);
         }
         if (e == std::u32string_view::npos) break;
-        i = e;
-        Tag closing = ParseTag(page, i);
-        (void)closing;
+        size_t gt = page.find(U'>', e);
+        i = gt == std::u32string_view::npos ? n : gt + 1;
         continue;
       }
       StartTag(t);
@@ -583,10 +589,7 @@ class Converter {
       }
     } else if (n == "q") {
       out_.Marker("\"");
-    } else if (OneOf(n, {"div", "section", "article", "header", "footer", "nav", "main", "aside",
-                         "figure", "figcaption", "form", "fieldset", "legend", "address",
-                         "center", "details", "summary", "caption", "noscript", "body",
-                         "option", "frameset", "frame", "iframe", "hgroup"})) {
+    } else if (IsPlainBlock(n) || OneOf(n, {"body", "option", "frameset", "frame", "iframe"})) {
       out_.Block(0);
     }
   }
@@ -636,9 +639,7 @@ class Converter {
       CloseLink();
     } else if (n == "q") {
       out_.Marker("\"");
-    } else if (OneOf(n, {"div", "section", "article", "header", "footer", "nav", "main", "aside",
-                         "figure", "figcaption", "form", "fieldset", "legend", "address",
-                         "center", "details", "summary", "caption", "noscript"})) {
+    } else if (IsPlainBlock(n)) {
       out_.Block(0);
     }
   }
