@@ -190,7 +190,7 @@ void TakeLine(Reading& r, const std::string& line) {
   } else if (is("header")) {
     s.HeaderShown = n > 0;
   } else if (is("directory")) {
-    s.DirColumns = std::clamp(n - 1, 0, 2);
+    s.DirColumns = std::clamp(n, 1, 3) - 1;
   } else if (is("width buf")) {
     s.BufWinWidth = std::clamp(n, 10, 40);
   } else if (is("height buf")) {
