@@ -57,9 +57,12 @@ struct ListApp {
   // Runs the list on the keys; bytes read and seconds taken.
   void Run(const std::string& keys, int64_t& bytes, double& seconds) {
     con.Type(keys);
+    // Reading /proc/self/io counts itself: measure that once and take it off.
+    int64_t probe = BytesRead();
+    const int64_t overhead = BytesRead() - probe;
     int64_t before = BytesRead();
     seconds = Seconds([&] { ShowIndexList(app); });
-    bytes = BytesRead() - before;
+    bytes = BytesRead() - before - overhead;
   }
   ScriptConsole con{25};
   DosFs fs;
