@@ -1,5 +1,7 @@
 #include "charsets.h"
 
+#include "platform/cp437.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -7,26 +9,6 @@
 namespace htmstrip {
 
 namespace {
-
-// Unicode of code page 437 bytes 128..255.
-constexpr std::array<char16_t, 128> kCp437High = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
 
 // Windows-1252 bytes 128..159 (0 where the byte is undefined).
 constexpr std::array<char16_t, 32> kCp1252C1 = {
@@ -105,16 +87,10 @@ static_assert(std::is_sorted(std::begin(kStandIns), std::end(kStandIns),
 static_assert(kLatin1Base.size() == 64 && kLatinExtABase.size() == 128);
 static_assert(kGreekUpper.size() == 25 && kGreekLower.size() == 25);
 
+// The code page 437 byte above 127 for a character, or -1.
 int FromCp437(char32_t c) {
-  static const auto* table = [] {
-    auto* t = new std::array<std::pair<char32_t, unsigned char>, 128>();
-    for (size_t i = 0; i < 128; ++i) (*t)[i] = {kCp437High[i], (unsigned char)(128 + i)};
-    std::sort(t->begin(), t->end());
-    return t;
-  }();
-  auto it = std::lower_bound(table->begin(), table->end(), std::make_pair(c, (unsigned char)0));
-  if (it != table->end() && it->first == c) return it->second;
-  return -1;
+  int b = kv::UnicodeToCp437(c);
+  return b >= 128 ? b : -1;
 }
 
 const char* FindStandIn(char32_t c) {
@@ -240,7 +216,7 @@ std::u32string Decode(std::string_view bytes, Charset cs) {
       }
       break;
     case Charset::Cp437:
-      for (size_t i = 0; i < n; ++i) out += p[i] < 0x80 ? char32_t(p[i]) : char32_t(kCp437High[p[i] - 0x80]);
+      for (size_t i = 0; i < n; ++i) out += p[i] < 0x80 ? char32_t(p[i]) : kv::Cp437ToUnicode(p[i]);
       break;
     case Charset::Utf16Le:
     case Charset::Utf16Be: {
