@@ -1,7 +1,6 @@
 // The browser screen driven by keys: layout, cursor and scrolling, dialogs, drives.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 #include "browser/browser.h"
@@ -33,6 +32,14 @@ std::string RowOf(const std::string& dump, int row) {
   for (int r = 1; std::getline(in, line); ++r)
     if (r == row) return line;
   return {};
+}
+
+// Row 2: "  <digits>  bytes free on " followed by `rest`.
+bool FreeSpaceLine(const std::string& row, const std::string& rest) {
+  const std::string mid = "  bytes free on ";
+  size_t digits = row.find_first_not_of("0123456789", 2);
+  return row.compare(0, 2, "  ") == 0 && digits > 2 && digits != std::string::npos &&
+         row.compare(digits, mid.size(), mid) == 0 && row.substr(digits + mid.size()) == rest;
 }
 
 struct Highlight {
@@ -112,8 +119,7 @@ TEST_F(BrowserScreen, LayoutOfTheScreen) {
   ASSERT_TRUE(Browse("<Esc>"));
   EXPECT_EQ(app.s.ExitRequest, 1);
   EXPECT_EQ(Row(1).substr(0, 14), " KOVALIN v4.94");
-  EXPECT_TRUE(std::regex_match(Row(2), std::regex("  [0-9]+  bytes free on C: -- 1234  bytes used in this DIR")))
-      << Row(2);
+  EXPECT_TRUE(FreeSpaceLine(Row(2), "C: -- 1234  bytes used in this DIR")) << Row(2);
   EXPECT_TRUE(Prompt(2, 1) && Prompt(2, 80));
   EXPECT_EQ(Row(3), " Directory: C:\\");
   EXPECT_FALSE(Prompt(3, 2));
@@ -336,7 +342,7 @@ TEST_F(BrowserScreen, MappedDriveLetterListsItsRoot) {
   EXPECT_EQ(Row(3), " Directory: D:\\");
   EXPECT_EQ(Row(4), "ON-D    .TXT      3 030303");
   EXPECT_EQ(Row(5), "");  // the probe file is gone again
-  EXPECT_TRUE(std::regex_match(Row(2), std::regex("  [0-9]+  bytes free on D: -- 3  bytes used in this DIR")));
+  EXPECT_TRUE(FreeSpaceLine(Row(2), "D: -- 3  bytes used in this DIR")) << Row(2);
 }
 
 TEST_F(BrowserScreen, ProbeFileOfTheUserIsLeftAlone) {
