@@ -61,7 +61,7 @@ std::string WholeLineAt(App& app, int64_t pos) {
   if (!EnsureSource(app)) return {};
   std::string line;
   app.loaded.reader.Seek(pos);
-  app.loaded.reader.ReadLine(line, app.s.LfOnly != 0);
+  app.loaded.reader.ReadLine(line, app.s.LfOnly != 0, std::string::npos);
   return line;
 }
 
@@ -116,8 +116,12 @@ TableOutcome ReadTable(App& app, const ItemPlace& p, int64_t free_bytes) {
   DisplayLineBuilder builder(Width(app), s.WrapLines != 0, mail, sink);
   L.reader.Seek(p.from);
   std::string line;
-  while (!(p.until && L.reader.Position() >= p.until) && L.reader.ReadLine(line, false)) {
-    if (int64_t(line.size()) > free_bytes) return TableOutcome::LineTooLong;
+  // A line longer than the memory for the table cannot be held: long-item mode.
+  const size_t keep = size_t(std::max<int64_t>(free_bytes, 0)) + 1;
+  int64_t length = 0;
+  while (!(p.until && L.reader.Position() >= p.until) &&
+         L.reader.ReadLine(line, false, keep, &length)) {
+    if (length > free_bytes) return TableOutcome::LineTooLong;
     line = CleanLine(line, s.TabExpand != 0, s.TabWidth);
     if ((s.RemapMode == 1 || s.RemapMode == 2) && !line.empty() && !MapLine(app, line)) continue;
     builder.AddLine(line);
@@ -142,7 +146,7 @@ void ReadOffsets(App& app, const ItemPlace& p) {
   bool at_next = false;
   while (!(p.until && L.reader.Position() >= p.until) && int(L.offsets.size()) <= kMaxLines) {
     const int64_t pos = L.reader.Position();
-    if (!L.reader.ReadLine(line, lf)) break;
+    if (!L.reader.ReadLine(line, lf, 0)) break;
     L.offsets.push_back(pos);
     if (p.until && L.reader.Position() >= p.until) at_next = true;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos_fs.h"
+#include "reading/source_reader.h"
 
 namespace kv {
 
@@ -44,7 +45,7 @@ struct LoadedItem {
   // The file the item comes from, kept open so each screen reads only the lines it
   // shows; reopened by name when something closed it.
   DosFile src;
-  LineReader reader;
+  SourceReader reader;
   std::string src_name;
   void Release() {
     lines.clear();

@@ -10,6 +10,7 @@
 #include "platform/dos_fs.h"
 #include "reading/entry_format.h"
 #include "reading/reading.h"
+#include "reading/source_reader.h"
 
 namespace kv {
 
@@ -90,11 +91,21 @@ class Scanner {
   App& app_;
   Shared& s_;
   const EntrySink& sink_;
+  bool ReadLine(std::string& line, bool lf);
+
   DosFile file_;
-  LineReader reader_;
+  SourceReader reader_;
+  int64_t length_ = 0;  // full length of the line read last
   int limit_ = 0;
   ScanResult result_;
 };
+
+// Only the start of a line matters to the scan; a line of any length costs no memory.
+constexpr size_t kKeep = 1 << 16;
+
+bool Scanner::ReadLine(std::string& line, bool lf) {
+  return reader_.ReadLine(line, lf, kKeep, &length_);
+}
 
 bool Scanner::OpenSource(const std::string& name) {
   file_.Close();
@@ -196,7 +207,7 @@ void Scanner::ScanMailNews(int64_t from) {
   int sep = 0;  // 0 not asked, 1 accepted, 2 declined for this item
   std::string line;
   auto is_separator = [&](const std::string& l) {
-    return !s_.MailSeparator.empty() && TrimRight(l) == s_.MailSeparator;
+    return !s_.MailSeparator.empty() && length_ <= int64_t(kKeep) && TrimRight(l) == s_.MailSeparator;
   };
   auto end_item = [&](int64_t end, bool digest) {
     for (std::string* l : {&f.h.sender, &f.h.addressee, &f.h.subject, &f.h.date, &f.h.newsgroups})
@@ -207,7 +218,7 @@ void Scanner::ScanMailNews(int64_t from) {
     start = end;
     return ok;
   };
-  while (reader_.ReadLine(line, lf)) {
+  while (ReadLine(line, lf)) {
     const int64_t pos = reader_.Position();
     if (sep == 0 && !s_.MailSeparatorSuspended && is_separator(line)) {
       if (AskSeparator()) {
@@ -251,7 +262,7 @@ void Scanner::ScanMailFuzzy(int64_t from) {
   // follows the previous item's text without an empty line in between.
   int64_t block_pos = 0, block_line = 0;
   std::string line;
-  for (int64_t line_pos = reader_.Position(); reader_.ReadLine(line, lf);
+  for (int64_t line_pos = reader_.Position(); ReadLine(line, lf);
        line_pos = reader_.Position()) {
     ++line_no;
     if (!line.empty()) {
@@ -296,7 +307,7 @@ void Scanner::ScanSeries() {
       continue;
     }
     const bool lf = DetectLfOnly(file_);
-    while (reader_.ReadLine(line, lf)) {
+    while (ReadLine(line, lf)) {
       ++f.lines;
       if (f.body) continue;
       TestHeader(line, f, true);

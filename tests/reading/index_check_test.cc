@@ -1,0 +1,382 @@
+// The index check on existing index files: load, the one-byte tolerance, the three
+// prompts, the update, broken and hostile index files, marks and small indexes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "reading/index_file.h"
+#include "tests/reading/reading_fixture.h"
+
+namespace kv::test {
+namespace {
+
+// An item of 44 bytes; items of a folder of them start at 1, 45, 89 ...
+std::string Item(const std::string& subject) {
+  return Crlf({"From: a@x", "To: b@x", "Subject: " + subject, "", "body", "."});
+}
+
+std::string Entry1(int64_t start, const std::string& mark = "-.-") {
+  return Row({std::string(8 - std::to_string(start).size(), '0') + std::to_string(start),
+              " " + mark + " ", std::string(11, ' '), " ", Text("a@x", 27), " ", Text("b@x", 27)});
+}
+
+std::string Entry2(int n, const std::string& subject) {
+  std::string num = std::to_string(n);
+  return Row({std::string(4 - num.size(), '0') + num, " ", Right("44", 5), " ", Text(subject, 69)});
+}
+
+class IndexCheckTest : public ReadingTest {
+ protected:
+  // A folder of the given subjects with the index a scan writes for it.
+  void Indexed(const std::vector<std::string>& subjects) {
+    std::string f;
+    for (const auto& sub : subjects) f += Item(sub);
+    Source("BOX.TXT", f);
+    RunCheck();
+    ASSERT_TRUE(t.dir.Exists("BOX.T_X"));
+  }
+  // FindIndex and the index check, as the main loop runs them; false when keys ran out.
+  bool RunCheck(CheckResult* result = nullptr) {
+    return t.Run([&] {
+      FindIndex(app);
+      CheckResult r = IndexCheck(app);
+      if (result) *result = r;
+    });
+  }
+  std::string Index() { return t.dir.Read("BOX.T_X"); }
+  void SetIndex(const std::string& bytes) { t.dir.Write("BOX.T_X", bytes); }
+  void Append(const std::string& bytes) { t.dir.Write("BOX.TXT", t.dir.Read("BOX.TXT") + bytes); }
+};
+
+TEST_F(IndexCheckTest, LoadsWithoutScanAndJumpsToTheList) {
+  Indexed({"s1", "s2"});
+  s.JumpMode = 1;
+  app.items.Recreate(5);
+  CheckResult r;
+  EXPECT_TRUE(RunCheck(&r));
+  EXPECT_EQ(r, CheckResult::Read);
+  EXPECT_EQ(s.ItemCount, 2);
+  EXPECT_EQ(app.items.Capacity(), 2);  // a plain load sizes the table to the index
+  EXPECT_EQ(app.items.start[2], 45);
+  EXPECT_EQ(s.IndexPresent, 1);
+  EXPECT_EQ(s.JumpMode, 2);
+}
+
+TEST_F(IndexCheckTest, OneByteToleranceBothWays) {
+  Indexed({"s1", "s2"});
+  for (int64_t recorded : {87, 89}) {
+    std::string idx = Index();
+    idx.replace(0, 80, Text("* " + std::to_string(recorded) + " News/Mail in File C:\\BOX.TXT", 80));
+    SetIndex(idx);
+    EXPECT_TRUE(RunCheck()) << recorded;  // no prompt: no key is needed
+    EXPECT_EQ(s.IndexPresent, 1);
+    EXPECT_EQ(s.IndexedSize, recorded);
+  }
+}
+
+TEST_F(IndexCheckTest, TwoBytesOffIsAChange) {
+  Indexed({"s1", "s2"});
+  std::string idx = Index();
+  idx.replace(0, 80, Text("* 90 News/Mail in File C:\\BOX.TXT", 80));
+  SetIndex(idx);
+  t.con.Type(" ");
+  EXPECT_FALSE(RunCheck());
+  EXPECT_NE(t.last_screen.find(" Index: C:\\BOX.T_X - UPDATE:[y] Re-Index:[*] Exit:[other]"),
+            std::string::npos);
+}
+
+TEST_F(IndexCheckTest, ChangedPromptTextsAndExit) {
+  Indexed({"s1", "s2"});
+  SetIndex(Index() + "x");  // 82 + 164 * 2 + 1 bytes
+  EXPECT_FALSE(RunCheck());
+  EXPECT_NE(t.last_screen.find(" IndexFile: C:\\BOX.T_X changed ! (Corrupt?) [any key]"),
+            std::string::npos);
+  t.con.Type(" q");
+  CheckResult r;
+  EXPECT_TRUE(RunCheck(&r));
+  EXPECT_EQ(r, CheckResult::Leave);
+  EXPECT_EQ(s.SourceFile, "");
+  EXPECT_EQ(s.BrowseSpec, "C:\\*.*");
+  EXPECT_EQ(s.ReloadState, 0);
+  EXPECT_EQ(t.con.Tones().front(), (std::pair<int, int>{800, 2}));
+}
+
+TEST_F(IndexCheckTest, ChangedThenReindex) {
+  Indexed({"s1", "s2"});
+  SetIndex(Index().substr(0, 82 + 164));  // one entry lost
+  Append(Item("s3"));
+  t.con.Type(" *");
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(Index(), IndexFile("* 132 News/Mail in File C:\\BOX.TXT",
+                               {Entry1(1), Entry2(1, "s1"), Entry1(45), Entry2(2, "s2"), Entry1(89),
+                                Entry2(3, "s3")}));
+}
+
+TEST_F(IndexCheckTest, UpdateAppendsAfterTheIndexedPart) {
+  Indexed({"s1", "s2"});
+  app.items.mark[2] = 2;
+  StoreMarks(app);
+  Append(Item("s3"));
+  t.con.Type(" y");
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(Index(), IndexFile("* 132 News/Mail in File C:\\BOX.TXT",
+                               {Entry1(1), Entry2(1, "s1"), Entry1(45, "-*-"), Entry2(2, "s2"),
+                                Entry1(89), Entry2(3, "s3")}));
+  EXPECT_EQ(s.ItemCount, 3);
+  EXPECT_EQ(app.items.mark[2], 2);
+  EXPECT_EQ(app.items.start[3], 89);
+  EXPECT_EQ(s.IndexPresent, 1);
+}
+
+TEST_F(IndexCheckTest, UpdateAfterRewriteStartsAtTheNewText) {
+  // A rewrite records the length + 1; the update must not skip the new item's first byte.
+  Indexed({"s1", "s2"});
+  std::string idx = Index();
+  idx.replace(0, 80, Text("* 89 News/Mail in File C:\\BOX.TXT", 80));
+  SetIndex(idx);
+  Append(Item("s3"));
+  t.con.Type(" y");
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(s.ItemCount, 3);
+  EXPECT_EQ(app.items.start[3], 89);
+  EXPECT_EQ(Index().substr(82 + 2 * 164, 80), Entry1(89));
+}
+
+TEST_F(IndexCheckTest, UpdateOfAShrunkSourceRebuilds) {
+  Indexed({"s1", "s2", "s3"});
+  Source("BOX.TXT", Item("s1") + Item("s2"));
+  t.con.Type(" y");
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(Index(), IndexFile("* 88 News/Mail in File C:\\BOX.TXT",
+                               {Entry1(1), Entry2(1, "s1"), Entry1(45), Entry2(2, "s2")}));
+}
+
+TEST_F(IndexCheckTest, NotAnIndexDeleteAndRebuild) {
+  Source("BOX.TXT", Item("s1") + Item("s2"));
+  SetIndex("plain text, not an index\r\n");
+  EXPECT_FALSE(RunCheck());
+  EXPECT_NE(t.last_screen.find(" File: C:\\BOX.T_X no index of C:\\BOX.TXT !"), std::string::npos);
+  t.con.Type(" ");
+  EXPECT_FALSE(RunCheck());
+  EXPECT_NE(t.last_screen.find(" Delete C:\\BOX.T_X"), std::string::npos);
+  EXPECT_NE(t.last_screen.find("  [Y]es, or [ESC] to exit"), std::string::npos);
+  t.con.Type(" qy");  // other keys than y and ESC are ignored
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(t.con.KeysLeft(), 0u);
+  EXPECT_EQ(Index(), IndexFile("* 88 News/Mail in File C:\\BOX.TXT",
+                               {Entry1(1), Entry2(1, "s1"), Entry1(45), Entry2(2, "s2")}));
+}
+
+TEST_F(IndexCheckTest, NotAnIndexEscLeavesItAlone) {
+  Source("BOX.TXT", Item("s1") + Item("s2"));
+  SetIndex("*12345\r\n");  // no blank after the number
+  t.con.Type(" <Esc>");
+  CheckResult r;
+  EXPECT_TRUE(RunCheck(&r));
+  EXPECT_EQ(r, CheckResult::Leave);
+  EXPECT_EQ(Index(), "*12345\r\n");
+  EXPECT_EQ(s.SourceFile, "");
+  EXPECT_EQ(s.BrowseSpec, "C:\\*.*");
+}
+
+TEST_F(IndexCheckTest, NameCollisionReadsAsText) {
+  Source("x.t_x", Item("s1") + Item("s2"));
+  t.con.Type("a");
+  CheckResult r;
+  EXPECT_TRUE(RunCheck(&r));
+  EXPECT_EQ(r, CheckResult::AsText);
+  EXPECT_EQ(s.ReadingMode, Mode::TextHtml);
+  EXPECT_EQ(t.dir.Read("x.t_x"), Item("s1") + Item("s2"));
+  EXPECT_EQ(Status(), " INDEX-file accessed, or other name collision - read as Text: [any key or ESC]");
+  t.con.Type("<Esc>");
+  s.ReadingMode = Mode::MailNews;
+  EXPECT_TRUE(RunCheck(&r));
+  EXPECT_EQ(r, CheckResult::Leave);
+  EXPECT_EQ(s.SourceFile, "C:\\x.t_x");
+}
+
+TEST_F(IndexCheckTest, SourceWithAnIndexNameGetsNoIndex) {
+  Source("X.T_X", Item("s1") + Item("s2"));
+  CheckResult r;
+  EXPECT_TRUE(RunCheck(&r));
+  EXPECT_EQ(r, CheckResult::Read);
+  EXPECT_EQ(s.IndexFileName, "");
+  EXPECT_EQ(s.ItemCount, 2);
+  EXPECT_EQ(t.dir.Read("X.T_X"), Item("s1") + Item("s2"));
+}
+
+// Index files that pass the header test but cannot be trusted are never used: the
+// source is scanned again and the file is left as it is.
+TEST_F(IndexCheckTest, HostileEntriesLeadToARescan) {
+  struct Case {
+    const char* what;
+    int entry;        // entry whose line 1 is changed
+    std::string start;  // new start field
+  } cases[] = {
+      {"out of order", 2, "00000001"},
+      {"past the end", 2, "99999999"},
+      {"zero", 1, "00000000"},
+      {"not a number", 1, "abcdefgh"},
+  };
+  for (const auto& c : cases) {
+    Indexed({"s1", "s2", "s3"});
+    std::string idx = Index();
+    idx.replace(size_t(82 + 164 * (c.entry - 1)), 8, c.start);
+    SetIndex(idx);
+    EXPECT_TRUE(RunCheck()) << c.what;
+    EXPECT_EQ(s.ItemCount, 3) << c.what;
+    EXPECT_EQ(s.IndexPresent, 0) << c.what;
+    EXPECT_EQ(app.items.start[2], 45) << c.what;
+    EXPECT_EQ(Index(), idx) << c.what;
+  }
+}
+
+TEST_F(IndexCheckTest, TextOfIndexLengthIsNoIndex) {
+  Indexed({"s1", "s2"});
+  std::string idx = Index();
+  for (size_t i = 82; i < idx.size(); ++i) idx[i] = 'z';
+  SetIndex(idx);
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(s.IndexPresent, 0);
+  EXPECT_EQ(s.ItemCount, 2);
+}
+
+TEST_F(IndexCheckTest, HeaderOnlyIndexIsNotLoaded) {
+  Indexed({"s1", "s2"});
+  SetIndex(Index().substr(0, 82));
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(s.IndexPresent, 0);
+  EXPECT_EQ(s.ItemCount, 2);
+}
+
+TEST_F(IndexCheckTest, HugeNumberInHeaderIsAChange) {
+  Indexed({"s1", "s2"});
+  std::string idx = Index();
+  idx.replace(0, 80, Text("* 999999999999999999999999999999 News", 80));
+  SetIndex(idx);
+  EXPECT_FALSE(RunCheck());
+  EXPECT_NE(t.last_screen.find("changed ! (Corrupt?)"), std::string::npos);
+}
+
+TEST_F(IndexCheckTest, TruncatedIndexUpdateRebuilds) {
+  Indexed({"s1", "s2"});
+  SetIndex(Index().substr(0, 82 + 164 + 80));  // ends after line 1 of entry 2
+  t.con.Type(" y");
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(Index(), IndexFile("* 88 News/Mail in File C:\\BOX.TXT",
+                               {Entry1(1), Entry2(1, "s1"), Entry1(45), Entry2(2, "s2")}));
+}
+
+TEST_F(IndexCheckTest, EmptyIndexFileIsReplaced) {
+  Source("BOX.TXT", Item("s1") + Item("s2"));
+  SetIndex("");
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(s.IndexPresent, 1);
+  EXPECT_EQ(Index().size(), 82u + 2 * 164);
+}
+
+TEST_F(IndexCheckTest, MarksOfAnyBytes) {
+  Indexed({"s1", "s2", "s3"});
+  std::string idx = Index();
+  idx.replace(91, 3, "-d-");
+  idx.replace(91 + 164, 3, std::string("\0\xff-", 3));
+  idx.replace(91 + 328, 3, "-r-");
+  SetIndex(idx);
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(s.IndexPresent, 1);
+  EXPECT_EQ(app.items.mark[1], 1);
+  EXPECT_EQ(app.items.mark[2], 0);
+  EXPECT_EQ(app.items.mark[3], 3);
+}
+
+TEST_F(IndexCheckTest, StoreMarksWritesOnlyTheMarkBytes) {
+  Indexed({"s1", "s2", "s3"});
+  std::string before = Index();
+  app.items.mark[1] = 1;
+  app.items.mark[2] = 2;
+  app.items.mark[3] = 3;
+  StoreMarks(app);
+  std::string expected = before;
+  expected.replace(91, 3, "-d-");
+  expected.replace(91 + 164, 3, "-*-");
+  expected.replace(91 + 328, 3, "-r-");
+  EXPECT_EQ(Index(), expected);
+  EXPECT_FALSE(t.dir.Exists("FLUSHIT.KVL"));
+}
+
+TEST_F(IndexCheckTest, StoreMarksNeverWritesPastTheFile) {
+  Indexed({"s1", "s2", "s3"});
+  std::string shorter = Index().substr(0, 82 + 2 * 164);
+  SetIndex(shorter);
+  app.items.mark[3] = 1;
+  app.items.mark[1] = 2;
+  StoreMarks(app);
+  shorter.replace(91, 3, "-*-");
+  EXPECT_EQ(Index(), shorter);
+}
+
+TEST_F(IndexCheckTest, FlushListInTheSamePass) {
+  Indexed({"s1", "s2", "s3"});
+  s.FlushListMode = 1;
+  s.FlushListFile = "C:\\FLUSHIT.KVL";
+  t.dir.Write("FLUSHIT.KVL", "old contents\r\n");
+  app.items.mark[1] = 1;
+  app.items.mark[3] = 1;
+  app.items.mark[2] = 2;
+  StoreMarks(app);
+  EXPECT_EQ(t.dir.Read("FLUSHIT.KVL"), "1\r\n3\r\n");
+  app.items.mark[1] = app.items.mark[3] = 0;
+  StoreMarks(app);
+  EXPECT_EQ(t.dir.Read("FLUSHIT.KVL"), "");
+  s.FlushListMode = 0;
+  app.items.mark[2] = 1;
+  StoreMarks(app, true);  // the index list's F2 writes it whatever the mode
+  EXPECT_EQ(t.dir.Read("FLUSHIT.KVL"), "2\r\n");
+}
+
+TEST_F(IndexCheckTest, DropSmallIndex) {
+  std::vector<std::string> nine(9, "s");
+  Indexed(nine);
+  s.SmallSourceLimit = 10;
+  DropSmallIndex(app);
+  EXPECT_FALSE(t.dir.Exists("BOX.T_X"));
+  EXPECT_EQ(s.IndexPresent, 0);
+  nine.push_back("s");
+  Indexed(nine);
+  DropSmallIndex(app);
+  EXPECT_TRUE(t.dir.Exists("BOX.T_X"));
+}
+
+TEST_F(IndexCheckTest, ReadIndexEntryByPosition) {
+  Indexed({"s1", "s2"});
+  std::string l1, l2;
+  ASSERT_TRUE(ReadIndexEntry(app, 2, l1, l2));
+  EXPECT_EQ(l1, Entry1(45));
+  EXPECT_EQ(l2, Entry2(2, "s2"));
+  EXPECT_FALSE(ReadIndexEntry(app, 3, l1, l2));
+  EXPECT_FALSE(ReadIndexEntry(app, 0, l1, l2));
+}
+
+TEST_F(IndexCheckTest, ItemStartAboveEightDigitsStopsTheScan) {
+  // A sparse file: one item whose body is 100 MB of NUL bytes, then a second item.
+  const std::string head = Crlf({"From: a", "To: b", "Subject: big", ""});
+  t.dir.Write("HUGE.TXT", head);
+  std::filesystem::resize_file(t.dir.path() + "/HUGE.TXT", 100000000);
+  {
+    std::ofstream out(t.dir.path() + "/HUGE.TXT", std::ios::binary | std::ios::app);
+    out << "\r\n.\r\n" << Item("s2") << Item("s3");
+  }
+  s.SourceFile = "C:\\HUGE.TXT";
+  s.CurrentPath = "C:\\";
+  t.con.Type(" ");
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(Status(), " Folder larger than 99999999 bytes: the rest is not read  [any key]");
+  EXPECT_EQ(s.ItemCount, 1);
+  // One item is no index; the item ends where the unread part begins.
+  EXPECT_FALSE(t.dir.Exists("HUGE.T_X"));
+  EXPECT_EQ(app.items.read_limit, 100000000 + 5 + 1);
+}
+
+}  // namespace
+}  // namespace kv::test

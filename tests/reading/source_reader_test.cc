@@ -1,0 +1,64 @@
+// The reading's own line reader against the platform's: the same lines and positions
+// for both line rules, and a bounded memory for long lines.
+#include "reading/source_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/dos_fs.h"
+#include "support/test_app.h"
+
+namespace kv {
+namespace {
+
+TEST(SourceReader, SameLinesAsLineReader) {
+  test::TestApp t;
+  std::mt19937 rng(7);
+  const char alphabet[] = {'a', 'b', '\r', '\n', 0x1a, ' ', '\0', '.'};
+  for (int round = 0; round < 200; ++round) {
+    size_t n = rng() % 2000;
+    if (round % 20 == 0) n = SourceReader::kBlock + rng() % 50;  // lines across blocks
+    std::string data(n, 'x');
+    for (char& c : data) c = rng() % 4 ? 'x' : alphabet[rng() % sizeof alphabet];
+    t.dir.Write("F", data);
+    for (bool lf : {false, true}) {
+      DosFile a, b;
+      ASSERT_EQ(t.fs.Open("C:\\F", OpenMode::Read, a), 0);
+      ASSERT_EQ(t.fs.Open("C:\\F", OpenMode::Read, b), 0);
+      LineReader want(&a);
+      SourceReader got;
+      got.Attach(&b);
+      std::string lw, lg;
+      for (int line = 0;; ++line) {
+        bool w = want.ReadLine(lw, lf);
+        int64_t length = -1;
+        bool g = got.ReadLine(lg, lf, 3, &length);
+        ASSERT_EQ(w, g) << round << " " << lf << " line " << line;
+        if (!w) break;
+        EXPECT_EQ(lg, lw.substr(0, 3));
+        EXPECT_EQ(length, int64_t(lw.size()));
+        EXPECT_EQ(got.Position(), want.Position());
+      }
+    }
+  }
+}
+
+TEST(SourceReader, SeekAndWholeLines) {
+  test::TestApp t;
+  t.dir.Write("F", "one\r\ntwo\r\nthree");
+  DosFile f;
+  ASSERT_EQ(t.fs.Open("C:\\F", OpenMode::Read, f), 0);
+  SourceReader r;
+  r.Attach(&f);
+  r.Seek(6);
+  std::string line;
+  ASSERT_TRUE(r.ReadLine(line, false, std::string::npos));
+  EXPECT_EQ(line, "two");
+  ASSERT_TRUE(r.ReadLine(line, false, std::string::npos));
+  EXPECT_EQ(line, "three");
+  EXPECT_FALSE(r.ReadLine(line, false, std::string::npos));
+}
+
+}  // namespace
+}  // namespace kv
