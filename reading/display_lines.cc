@@ -118,8 +118,8 @@ void DisplayLineBuilder::WrapWords(const std::string& text) {
   while (i < text.size()) {
     size_t blank = text.find(' ', i);
     bool last = blank == std::string::npos;
-    std::string_view word = last ? std::string_view(text).substr(i)
-                                 : std::string_view(text).substr(i, blank - i + 1);
+    std::string_view word =
+        last ? std::string_view(text).substr(i) : std::string_view(text).substr(i, blank - i + 1);
     i += word.size();
     size_t total = d.size() + word.size();
     if (last ? total <= w : total < w) {

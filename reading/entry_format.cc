@@ -52,9 +52,7 @@ HeaderKind ClassifyHeader(std::string_view line) {
   return HeaderKind::None;
 }
 
-std::string SenderText(std::string_view from_line) {
-  return Cut(TrimLeft(From(from_line, 6)), 27);
-}
+std::string SenderText(std::string_view from_line) { return Cut(TrimLeft(From(from_line, 6)), 27); }
 
 std::string AddresseeText(std::string_view to_line, std::string_view newsgroups_line) {
   std::string to = Trim(From(to_line, 5));

@@ -10,7 +10,7 @@ namespace kv {
 
 constexpr int kEntryWidth = 80;
 constexpr int64_t kMaxEntryStart = 99999999;  // eight digits
-constexpr int kMaxEntryNumber = 9999;          // four digits
+constexpr int kMaxEntryNumber = 9999;         // four digits
 
 // The header lines of one item as read (whole source lines, "" when missing).
 struct HeaderFields {

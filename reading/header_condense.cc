@@ -89,8 +89,9 @@ std::vector<std::string> SlotTexts(const HeaderLines& h,
     out.push_back(addressee);
   }
   if (h.reply) out.push_back(Aligned(text(h.reply), 10, 2));
-  out.push_back(h.subject ? Cut80(text(h.subject).substr(0, 9) + TrimLeft(From(text(h.subject), 10)))
-                          : "(no Subject:)");
+  out.push_back(h.subject
+                    ? Cut80(text(h.subject).substr(0, 9) + TrimLeft(From(text(h.subject), 10)))
+                    : "(no Subject:)");
   std::vector<std::string> filled;
   for (auto& s : out)
     if (!s.empty()) filled.push_back(s);

@@ -73,16 +73,21 @@ std::string IndexHeader(const App& app, int64_t size) {
                                               : "*.*";
     return Pad80("**** Mail files in Dir " + s.SeriesPath + " - all: " + pattern);
   }
-  std::string label = s.ReadingMode == Mode::MailFuzzy ? "Digest/Mails in File " : "News/Mail in File ";
+  std::string label =
+      s.ReadingMode == Mode::MailFuzzy ? "Digest/Mails in File " : "News/Mail in File ";
   return Pad80("* " + std::to_string(size) + " " + label + s.SourceFile);
 }
 
 std::string MarkText(int mark) {
   switch (mark) {
-    case 1: return "-d-";
-    case 2: return "-*-";
-    case 3: return "-r-";
-    default: return "-.-";
+    case 1:
+      return "-d-";
+    case 2:
+      return "-*-";
+    case 3:
+      return "-r-";
+    default:
+      return "-.-";
   }
 }
 
@@ -405,7 +410,8 @@ CheckResult IndexCheck(App& app) {
   if (!s.IndexFileName.empty() && s.JumpMode == 1) s.JumpMode = 2;
   IndexWriter w;
   BeginIndex(app, w);
-  ScanResult r = Scan(app, from, [&w](const std::string& a, const std::string& b) { w.Append(a, b); });
+  ScanResult r =
+      Scan(app, from, [&w](const std::string& a, const std::string& b) { w.Append(a, b); });
   FinishIndex(app, w, r.stopped ? r.covered : s.SourceSize);
   if (r.stopped) app.items.read_limit = r.covered + 1;
   return CheckResult::Read;

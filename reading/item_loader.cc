@@ -18,9 +18,9 @@ namespace kv {
 
 namespace {
 
-constexpr size_t kField = 80;        // width of a line-table field
+constexpr size_t kField = 80;          // width of a line-table field
 constexpr size_t kFetchWindow = 4096;  // enough of a line for any display width
-constexpr int kMaxLines = 1 << 30;   // display-line numbers stay ints
+constexpr int kMaxLines = 1 << 30;     // display-line numbers stay ints
 
 int Width(const App& app) { return std::clamp(app.s.DisplayWidth, 1, int(kField)); }
 
@@ -182,8 +182,8 @@ void Condense(App& app) {
   LoadedItem& L = app.loaded;
   const int k = s.CurrentItem;
   if (s.HeaderShown == 1) return;
-  const bool digest_part = s.ReadingMode == Mode::MailNews && k >= 1 &&
-                           k <= app.items.Capacity() && app.items.digest[size_t(k)];
+  const bool digest_part = s.ReadingMode == Mode::MailNews && k >= 1 && k <= app.items.Capacity() &&
+                           app.items.digest[size_t(k)];
   if (digest_part && s.HeaderShown == 0) s.HeaderShown = 2;
   const bool offsets = OffsetMode(app);
   if (offsets && !L.LongItemNotice) return;

@@ -1,9 +1,10 @@
 // Reading one source: line ends and size, the index check (or text mode), then the
 // item loader with the viewer.
+#include "reading/reading.h"
+
 #include "frame/app.h"
 #include "reading/index_file.h"
 #include "reading/item_loader.h"
-#include "reading/reading.h"
 #include "reading/scanner.h"
 
 namespace kv {

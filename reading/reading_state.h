@@ -32,16 +32,16 @@ struct ItemTable {
 // One loaded item: the line table, or the line-offset table in long-item mode (and for
 // LF-only sources). Read display lines through FetchLine (reading/reading.h).
 struct LoadedItem {
-  std::vector<std::string> lines;     // display lines 1..ShownLineCount, 80-character
-                                      // blank-padded fields (index 0 unused)
-  std::vector<int64_t> offsets;       // long-item mode: 1-based positions (index 0 unused)
+  std::vector<std::string> lines;  // display lines 1..ShownLineCount, 80-character
+                                   // blank-padded fields (index 0 unused)
+  std::vector<int64_t> offsets;    // long-item mode: 1-based positions (index 0 unused)
   int capacity = 0;
   int LineCount = 0;
   int ShownLineCount = 0;
   int CondensedLines = 0;
-  bool LongItem = false;              // the long-item decision
-  bool LongItemNotice = false;        // entered after the long-item prompt
-  bool stop = false;                  // viewer asks to leave the source
+  bool LongItem = false;        // the long-item decision
+  bool LongItemNotice = false;  // entered after the long-item prompt
+  bool stop = false;            // viewer asks to leave the source
   // The file the item comes from, kept open so each screen reads only the lines it
   // shows; reopened by name when something closed it.
   DosFile src;

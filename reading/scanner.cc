@@ -58,10 +58,10 @@ namespace {
 // The working fields of the item being collected.
 struct ItemFields {
   HeaderFields h;
-  int count = 0;         // header count
-  bool body = false;     // in-body flag
-  int64_t top = 0;       // "+top" size, 0 = none
-  int64_t lines = 0;     // line count
+  int count = 0;      // header count
+  bool body = false;  // in-body flag
+  int64_t top = 0;    // "+top" size, 0 = none
+  int64_t lines = 0;  // line count
   void Clear() {
     h.Clear();
     count = 0;
@@ -160,16 +160,27 @@ void Scanner::TestHeader(const std::string& line, ItemFields& f, bool count_news
   std::string* stored = nullptr;
   bool counts = true;
   switch (ClassifyHeader(line)) {
-    case HeaderKind::Sender: stored = &f.h.sender; break;
-    case HeaderKind::Addressee: stored = &f.h.addressee; break;
-    case HeaderKind::Subject: stored = &f.h.subject; break;
-    case HeaderKind::Date: stored = &f.h.date; break;
+    case HeaderKind::Sender:
+      stored = &f.h.sender;
+      break;
+    case HeaderKind::Addressee:
+      stored = &f.h.addressee;
+      break;
+    case HeaderKind::Subject:
+      stored = &f.h.subject;
+      break;
+    case HeaderKind::Date:
+      stored = &f.h.date;
+      break;
     case HeaderKind::Newsgroups:
       stored = &f.h.newsgroups;
       counts = count_newsgroups;
       break;
-    case HeaderKind::ReplyTo: ++f.count; break;
-    case HeaderKind::None: break;
+    case HeaderKind::ReplyTo:
+      ++f.count;
+      break;
+    case HeaderKind::None:
+      break;
   }
   // A repeated identical line counts once; a different one replaces it.
   if (stored && *stored != line) {
@@ -207,7 +218,8 @@ void Scanner::ScanMailNews(int64_t from) {
   int sep = 0;  // 0 not asked, 1 accepted, 2 declined for this item
   std::string line;
   auto is_separator = [&](const std::string& l) {
-    return !s_.MailSeparator.empty() && length_ <= int64_t(kKeep) && TrimRight(l) == s_.MailSeparator;
+    return !s_.MailSeparator.empty() && length_ <= int64_t(kKeep) &&
+           TrimRight(l) == s_.MailSeparator;
   };
   auto end_item = [&](int64_t end, bool digest) {
     for (std::string* l : {&f.h.sender, &f.h.addressee, &f.h.subject, &f.h.date, &f.h.newsgroups})
@@ -251,8 +263,8 @@ void Scanner::ScanMailFuzzy(int64_t from) {
   const bool lf = s_.LfOnly != 0;
   reader_.Seek(from);
   ItemFields f;
-  int64_t cand = from;       // where the next header block may begin
-  int64_t cand_line = 0;     // lines read before it
+  int64_t cand = from;    // where the next header block may begin
+  int64_t cand_line = 0;  // lines read before it
   int64_t line_no = 0;
   // An item's entry waits until its end is known, so that it can carry its line count.
   bool pending = false;
@@ -262,8 +274,7 @@ void Scanner::ScanMailFuzzy(int64_t from) {
   // follows the previous item's text without an empty line in between.
   int64_t block_pos = 0, block_line = 0;
   std::string line;
-  for (int64_t line_pos = reader_.Position(); ReadLine(line, lf);
-       line_pos = reader_.Position()) {
+  for (int64_t line_pos = reader_.Position(); ReadLine(line, lf); line_pos = reader_.Position()) {
     ++line_no;
     if (!line.empty()) {
       int before = f.count;

@@ -26,8 +26,8 @@ std::string SeriesMemberName(const App& app, int k);
 
 // What the scan leaves besides the item table.
 struct ScanResult {
-  bool stopped = false;   // a limit was reached; the rest of the source is not read
-  int64_t covered = 0;    // bytes of the source the items describe (SourceSize unless stopped)
+  bool stopped = false;  // a limit was reached; the rest of the source is not read
+  int64_t covered = 0;   // bytes of the source the items describe (SourceSize unless stopped)
 };
 
 // Scans SourceFile (or the series) in ReadingMode from position `from` on, with

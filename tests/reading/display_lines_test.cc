@@ -40,17 +40,22 @@ TEST(CutRule, LineEndBytesInsideSplitWithoutEmptyLines) {
 }
 
 TEST(CutRule, PiecesOfTheWidth) {
-  EXPECT_EQ(Lines(10, false, true, {"0123456789abcdefghij" "k", "  "}),
+  EXPECT_EQ(Lines(10, false, true,
+                  {"0123456789abcdefghij"
+                   "k",
+                   "  "}),
             (V{"0123456789", "abcdefghij", "k", "  "}));
 }
 
 TEST(WrapRule, WordsThatFitThenRestJoinedWithNextLine) {
   std::string words;
-  for (int i = 1; i <= 10; ++i) words += (i > 1 ? " " : "") + std::string("word-000") + char('0' + i % 10);
+  for (int i = 1; i <= 10; ++i)
+    words += (i > 1 ? " " : "") + std::string("word-000") + char('0' + i % 10);
   // word-0001 .. word-0009 word-0000: ten words of nine characters.
   V out = Lines(80, true, true, {words, "short"});
   ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[0], "word-0001 word-0002 word-0003 word-0004 word-0005 word-0006 word-0007 word-0008 ");
+  EXPECT_EQ(out[0],
+            "word-0001 word-0002 word-0003 word-0004 word-0005 word-0006 word-0007 word-0008 ");
   EXPECT_EQ(out[1], "word-0009 word-0000 short");
 }
 

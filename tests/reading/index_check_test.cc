@@ -67,7 +67,8 @@ TEST_F(IndexCheckTest, OneByteToleranceBothWays) {
   Indexed({"s1", "s2"});
   for (int64_t recorded : {87, 89}) {
     std::string idx = Index();
-    idx.replace(0, 80, Text("* " + std::to_string(recorded) + " News/Mail in File C:\\BOX.TXT", 80));
+    idx.replace(0, 80,
+                Text("* " + std::to_string(recorded) + " News/Mail in File C:\\BOX.TXT", 80));
     SetIndex(idx);
     EXPECT_TRUE(RunCheck()) << recorded;  // no prompt: no key is needed
     EXPECT_EQ(s.IndexPresent, 1);
@@ -188,7 +189,8 @@ TEST_F(IndexCheckTest, NameCollisionReadsAsText) {
   EXPECT_EQ(r, CheckResult::AsText);
   EXPECT_EQ(s.ReadingMode, Mode::TextHtml);
   EXPECT_EQ(t.dir.Read("x.t_x"), Item("s1") + Item("s2"));
-  EXPECT_EQ(Status(), " INDEX-file accessed, or other name collision - read as Text: [any key or ESC]");
+  EXPECT_EQ(Status(),
+            " INDEX-file accessed, or other name collision - read as Text: [any key or ESC]");
   t.con.Type("<Esc>");
   s.ReadingMode = Mode::MailNews;
   EXPECT_TRUE(RunCheck(&r));
@@ -211,7 +213,7 @@ TEST_F(IndexCheckTest, SourceWithAnIndexNameGetsNoIndex) {
 TEST_F(IndexCheckTest, HostileEntriesLeadToARescan) {
   struct Case {
     const char* what;
-    int entry;        // entry whose line 1 is changed
+    int entry;          // entry whose line 1 is changed
     std::string start;  // new start field
   } cases[] = {
       {"out of order", 2, "00000001"},

@@ -10,14 +10,29 @@ namespace {
 
 // Three items; the third has only two header lines before its first empty line, and
 // text follows the last "." line. Sizes: 110, 96 ("+top" says 4321), 89, then 21.
-const std::string kFolder = Crlf({
-    "From: alice@example.org", "To: bob@example.org", "Subject: Hello",
-    "Date: Mon, 5 Aug 2002 10:12:00", "", "Body line", ".",
-    "From: carol@news.example", "Newsgroups: comp.lang.c", "Subject: Re: pointers", "+top 4321",
-    "", "text", ".",
-    "From: dave@x.org", "Subject: two only", "", "To: erin@y.org", "Date: Tue, 6 Aug 2002", "",
-    "body", ".",
-    "junk after last dot"});
+const std::string kFolder = Crlf({"From: alice@example.org",
+                                  "To: bob@example.org",
+                                  "Subject: Hello",
+                                  "Date: Mon, 5 Aug 2002 10:12:00",
+                                  "",
+                                  "Body line",
+                                  ".",
+                                  "From: carol@news.example",
+                                  "Newsgroups: comp.lang.c",
+                                  "Subject: Re: pointers",
+                                  "+top 4321",
+                                  "",
+                                  "text",
+                                  ".",
+                                  "From: dave@x.org",
+                                  "Subject: two only",
+                                  "",
+                                  "To: erin@y.org",
+                                  "Date: Tue, 6 Aug 2002",
+                                  "",
+                                  "body",
+                                  ".",
+                                  "junk after last dot"});
 
 const std::string kBlankDate(11, ' ');
 
@@ -45,8 +60,7 @@ TEST_F(ScanIndexTest, MailNewsFolderIndex) {
   EXPECT_EQ(s.IndexFileName, "C:\\INBOX.T_X");
   EXPECT_EQ(t.dir.Read("INBOX.T_X"),
             IndexFile("* 316 News/Mail in File C:\\INBOX.TXT",
-                      {FolderEntry1(),
-                       Row({"0001", " ", Right("110", 5), " ", Text("Hello", 69)}),
+                      {FolderEntry1(), Row({"0001", " ", Right("110", 5), " ", Text("Hello", 69)}),
                        Row({"00000111", " -.- ", kBlankDate, " ", Text("carol@news.example", 27),
                             " ", Text("Newsgr.:comp.lang.c", 27)}),
                        Row({"0002", " ", Right("4321", 5), " ", Text("Re: pointers", 69)}),
@@ -63,8 +77,8 @@ TEST_F(ScanIndexTest, MailNewsFolderIndex) {
 }
 
 TEST_F(ScanIndexTest, LastItemWithoutDotLineIsNoItem) {
-  std::string two = Crlf({"From: a", "To: b", "Subject: c", "", "x", ".", "From: d", "To: e",
-                          "Subject: f", "", "y"});
+  std::string two = Crlf(
+      {"From: a", "To: b", "Subject: c", "", "x", ".", "From: d", "To: e", "Subject: f", "", "y"});
   Source("A.TXT", two);
   Check();
   EXPECT_EQ(s.ItemCount, 1);
@@ -96,8 +110,9 @@ TEST_F(ScanIndexTest, NameWithoutExtensionAndDluGetIdx) {
 }
 
 TEST_F(ScanIndexTest, LfOnlyFolder) {
-  std::string f = "From: a@b\nTo: c@d\nSubject: lf lines\n\nbody with a stray \r inside\n.\n"
-                  "From: e@f\nTo: g@h\nSubject: second\n\nx\n.\n";
+  std::string f =
+      "From: a@b\nTo: c@d\nSubject: lf lines\n\nbody with a stray \r inside\n.\n"
+      "From: e@f\nTo: g@h\nSubject: second\n\nx\n.\n";
   Source("LF.TXT", f);
   Check();
   EXPECT_EQ(s.LfOnly, 1);
@@ -118,20 +133,19 @@ TEST_F(ScanIndexTest, ShortSourceIsReadWithCrRule) {
 }
 
 TEST_F(ScanIndexTest, MailFuzzyIndex) {
-  std::string f = Crlf({"Some preamble text", "", "From: a@x", "Subject: one", "Date: 1 Jan 2000",
-                        "", "body 1", "body 2", "", "From: b@x", "Subject: two", "To: c@x", "",
-                        "body 3"});
+  std::string f =
+      Crlf({"Some preamble text", "", "From: a@x", "Subject: one", "Date: 1 Jan 2000", "", "body 1",
+            "body 2", "", "From: b@x", "Subject: two", "To: c@x", "", "body 3"});
   ASSERT_EQ(f.size(), 129u);
   Source("FUZZY.TXT", f, Mode::MailFuzzy);
   Check();
-  EXPECT_EQ(t.dir.Read("FUZZY.T_X"),
-            IndexFile("* 129 Digest/Mails in File C:\\FUZZY.TXT",
-                      {Row({"00000023", " -.- ", " 1 Jan 2000", " ", Text("a@x", 27), " ",
-                            Text("", 27)}),
-                       Row({"0001", " ", Right("3", 5), " ", Text("one", 69)}),
-                       Row({"00000086", " -.- ", kBlankDate, " ", Text("b@x", 27), " ",
-                            Text("c@x", 27)}),
-                       Row({"0002", " ", Right("1", 5), " ", Text("two", 69)})}));
+  EXPECT_EQ(
+      t.dir.Read("FUZZY.T_X"),
+      IndexFile("* 129 Digest/Mails in File C:\\FUZZY.TXT",
+                {Row({"00000023", " -.- ", " 1 Jan 2000", " ", Text("a@x", 27), " ", Text("", 27)}),
+                 Row({"0001", " ", Right("3", 5), " ", Text("one", 69)}),
+                 Row({"00000086", " -.- ", kBlankDate, " ", Text("b@x", 27), " ", Text("c@x", 27)}),
+                 Row({"0002", " ", Right("1", 5), " ", Text("two", 69)})}));
 }
 
 TEST_F(ScanIndexTest, MailFuzzyBlockRightAfterText) {
@@ -143,7 +157,8 @@ TEST_F(ScanIndexTest, MailFuzzyBlockRightAfterText) {
   Check();
   ASSERT_EQ(s.ItemCount, 2);
   EXPECT_EQ(app.items.start[1], 1);
-  EXPECT_EQ(app.items.start[2], int64_t(Crlf({"From: a", "Subject: one", "To: b", "", "text"}).size()) + 1);
+  EXPECT_EQ(app.items.start[2],
+            int64_t(Crlf({"From: a", "Subject: one", "To: b", "", "text"}).size()) + 1);
 }
 
 TEST_F(ScanIndexTest, FileSeriesIndex) {
@@ -173,10 +188,29 @@ TEST_F(ScanIndexTest, FileSeriesIndex) {
 }
 
 TEST_F(ScanIndexTest, DigestSplitAtAcceptedSeparator) {
-  std::string f = Crlf({"From: list", "To: me", "Subject: digest", "", "intro", "-----",
-                        "From: p1", "Subject: part one", "", "t1", "-----",
-                        "From: p2", "Subject: part two", "", "t2", ".",
-                        "From: q", "To: me", "Subject: after", "", "-----", "tail", "."});
+  std::string f = Crlf({"From: list",
+                        "To: me",
+                        "Subject: digest",
+                        "",
+                        "intro",
+                        "-----",
+                        "From: p1",
+                        "Subject: part one",
+                        "",
+                        "t1",
+                        "-----",
+                        "From: p2",
+                        "Subject: part two",
+                        "",
+                        "t2",
+                        ".",
+                        "From: q",
+                        "To: me",
+                        "Subject: after",
+                        "",
+                        "-----",
+                        "tail",
+                        "."});
   Source("D.TXT", f);
   s.MailSeparator = "-----";
   t.con.Type("yn");
@@ -186,33 +220,36 @@ TEST_F(ScanIndexTest, DigestSplitAtAcceptedSeparator) {
   EXPECT_EQ(app.items.digest[2], 1);
   EXPECT_EQ(app.items.digest[3], 1);
   EXPECT_EQ(app.items.digest[4], 0);
-  EXPECT_EQ(Status(), " ... continue reading & indexing ..." + std::string(22, ' ') +
-                          "... please wait ...");
+  EXPECT_EQ(Status(),
+            " ... continue reading & indexing ..." + std::string(22, ' ') + "... please wait ...");
   EXPECT_EQ(t.con.KeysLeft(), 0u);  // the item after "." asked again
   EXPECT_FALSE(s.MailSeparatorSuspended);
 }
 
 TEST_F(ScanIndexTest, DigestWithoutClosingDot) {
-  std::string f = Crlf({"From: l", "To: m", "Subject: d", "", "-----", "From: p", "To: m",
-                        "Subject: x", "", "t"});
+  std::string f = Crlf(
+      {"From: l", "To: m", "Subject: d", "", "-----", "From: p", "To: m", "Subject: x", "", "t"});
   Source("D2.TXT", f);
   s.MailSeparator = "-----";
   t.con.Type("Y");
   Check();
   ASSERT_EQ(s.ItemCount, 2);
-  EXPECT_EQ(app.items.start[2], int64_t(Crlf({"From: l", "To: m", "Subject: d", "", "-----"}).size()) + 1);
+  EXPECT_EQ(app.items.start[2],
+            int64_t(Crlf({"From: l", "To: m", "Subject: d", "", "-----"}).size()) + 1);
 }
 
 // At the item limit the scan stops with a message; the index claims only what it describes.
 TEST_F(ScanIndexTest, MoreItemsThanMaxItems) {
   std::string f;
-  for (int i = 1; i <= 5; ++i) f += Crlf({"From: a", "To: b", "Subject: " + std::to_string(i), "", "x", "."});
+  for (int i = 1; i <= 5; ++i)
+    f += Crlf({"From: a", "To: b", "Subject: " + std::to_string(i), "", "x", "."});
   const int64_t item_size = int64_t(Crlf({"From: a", "To: b", "Subject: 1", "", "x", "."}).size());
   Source("BIG.TXT", f);
   s.MaxItems = 3;
   t.con.Type(" ");
   Check();
-  EXPECT_EQ(Status(), " More than 3 items: rest not read - raise 'large' in KVL-CONF.KVL [any key]");
+  EXPECT_EQ(Status(),
+            " More than 3 items: rest not read - raise 'large' in KVL-CONF.KVL [any key]");
   EXPECT_EQ(s.ItemCount, 3);
   std::string index = t.dir.Read("BIG.T_X");
   EXPECT_EQ(index.size(), 82u + 3 * 164);
@@ -247,8 +284,8 @@ TEST_F(ScanIndexTest, EmptySource) {
 }
 
 TEST_F(ScanIndexTest, NulBytesAndCrOnlyLines) {
-  std::string f = std::string("From: a\0b", 9) + "\rTo: c\rSubject: d\r\r" + std::string(500, '\0') +
-                  "\r.\rFrom: e\rTo: f\rSubject: g\r\r.\r";
+  std::string f = std::string("From: a\0b", 9) + "\rTo: c\rSubject: d\r\r" +
+                  std::string(500, '\0') + "\r.\rFrom: e\rTo: f\rSubject: g\r\r.\r";
   Source("N.TXT", f);
   Check();
   ASSERT_EQ(s.ItemCount, 2);

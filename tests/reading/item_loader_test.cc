@@ -1,0 +1,288 @@
+// Loading items as display lines: condensed headers on real-looking mail, the wrap and
+// cut rules, long-item mode with and without its prompt, and sources that misbehave.
+#include "reading/item_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "reading/index_file.h"
+#include "reading/scanner.h"
+#include "tests/reading/reading_fixture.h"
+
+namespace kv::test {
+namespace {
+
+using V = std::vector<std::string>;
+
+const std::string kMail1 = Crlf(
+    {"Return-Path: <alice@example.org>", "Received: from mx.example.org by mail.example.net",
+     "Message-ID: <1234@example.org>", "Date: Mon, 5 Aug 2002 10:12:00 +0200",
+     "From: Alice Example <alice@example.org>", "To: bob@example.net", "Subject: Meeting notes",
+     "MIME-Version: 1.0", "Content-Type: text/plain; charset=us-ascii", "X-Mailer: Something 1.0",
+     "Organization: Example Org", "X-Priority: 3", "Lines: 3", "Status: RO", "", "Hello Bob,",
+     "here are the notes.", "."});
+
+const std::string kMail2 = Crlf({"From: carol@example.org", "To: bob@example.net",
+                                 "Date: Tue, 6 Aug 2002", "", "No subject here.", "."});
+
+class ItemLoaderTest : public ReadingTest {
+ protected:
+  void Folder(const std::string& text, Mode mode = Mode::MailNews) {
+    Source("BOX.TXT", text, mode);
+    ASSERT_TRUE(t.Run([&] {
+      FindIndex(app);
+      IndexCheck(app);
+    }));
+  }
+  // Loads item k; false when the keys ran out.
+  bool Load(int k, LoadResult* result = nullptr) {
+    s.CurrentItem = k;
+    return t.Run([&] {
+      LoadResult r = LoadItem(app);
+      if (result) *result = r;
+    });
+  }
+  V Shown() {
+    V out;
+    for (int i = 1; i <= app.loaded.ShownLineCount; ++i) out.push_back(FetchLine(app, i));
+    return out;
+  }
+};
+
+TEST_F(ItemLoaderTest, CondensedHeaderOfARealMail) {
+  Folder(kMail1 + kMail2);
+  ASSERT_TRUE(Load(1));
+  EXPECT_EQ(app.loaded.LineCount, 18);
+  EXPECT_EQ(app.loaded.CondensedLines, 4);
+  EXPECT_EQ(Shown(),
+            (V{"Date:       Mon, 5 Aug 2002 10:12:00 +0200",
+               "From:       Alice Example <alice@example.org>", "To:         bob@example.net",
+               "Subject: Meeting notes", "", "Hello Bob,", "here are the notes.", "."}));
+  // Lines of the table are 80-character fields.
+  EXPECT_EQ(FetchWholeLine(app, 6), Text("Hello Bob,", 80));
+}
+
+TEST_F(ItemLoaderTest, NoSubjectShowsItsPlaceholder) {
+  Folder(kMail1 + kMail2);
+  ASSERT_TRUE(Load(2));
+  EXPECT_EQ(Shown(),
+            (V{"Date:       Tue, 6 Aug 2002", "From:       carol@example.org",
+               "To:         bob@example.net", "(no Subject:)", "", "No subject here.", "."}));
+}
+
+TEST_F(ItemLoaderTest, FullHeaderWhenAsked) {
+  Folder(kMail1 + kMail2);
+  s.HeaderShown = 1;
+  ASSERT_TRUE(Load(2));
+  EXPECT_EQ(Shown(), (V{"From: carol@example.org", "To: bob@example.net", "Date: Tue, 6 Aug 2002",
+                        "", "No subject here.", "."}));
+}
+
+TEST_F(ItemLoaderTest, WrappedMailAtWidthForty) {
+  Folder(Crlf({
+             "Date: 1 Jan 2003",
+             "From: a@x",
+             "To: b@y",
+             "Subject: wrap",
+             "Received: by a host name that is longer than forty columns",
+             "",
+             "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii",
+             "jjjj",
+             ".",
+         }) +
+         kMail2);
+  s.WrapLines = 1;
+  s.DisplayWidth = 40;
+  ASSERT_TRUE(Load(1));
+  EXPECT_EQ(Shown(),
+            (V{"Date:       1 Jan 2003", "From:       a@x", "To:         b@y", "Subject: wrap", "",
+               "aaaa bbbb cccc dddd eeee ffff gggg hhhh", "iiii jjjj", "."}));
+}
+
+TEST_F(ItemLoaderTest, CutMailAtWidthTwenty) {
+  Folder(Crlf({"From: a@x", "To: b@y", "Subject: cut", "", "0123456789012345678901234", "."}) +
+         kMail2);
+  s.DisplayWidth = 20;
+  s.HeaderShown = 1;
+  ASSERT_TRUE(Load(1));
+  EXPECT_EQ(Shown(),
+            (V{"From: a@x", "To: b@y", "Subject: cut", "", "01234567890123456789", "01234", "."}));
+}
+
+TEST_F(ItemLoaderTest, DigestPartsShowTheirHeader) {
+  s.MailSeparator = "-----";
+  t.con.Type("y");
+  Folder(Crlf({"From: list", "To: me", "Subject: digest", "", "intro", "-----", "From: p1",
+               "To: me", "Subject: part", "", "t1", "."}) +
+         kMail2);
+  ASSERT_EQ(s.ItemCount, 3);
+  ASSERT_TRUE(Load(2));
+  EXPECT_EQ(s.HeaderShown, 2);
+  EXPECT_EQ(Shown(), (V{"From: p1", "To: me", "Subject: part", "", "t1", "."}));
+  ASSERT_TRUE(Load(3));
+  EXPECT_EQ(s.HeaderShown, 0);
+  EXPECT_EQ(app.loaded.CondensedLines, 4);
+}
+
+TEST_F(ItemLoaderTest, FormFeedsTabsAndRemapping) {
+  Source("T.TXT", Crlf({"\fpage\ttwo", "=", "text=20", "soft=", "q"}), Mode::TextHtml);
+  app.items.Recreate(1);
+  app.items.start[1] = 1;
+  s.ItemCount = 1;
+  s.SourceSize = int64_t(t.dir.Read("T.TXT").size());
+  s.TabWidth = 4;
+  s.RemapMode = 1;
+  app.charlist.pairs = {{"q", "z"}};
+  ASSERT_TRUE(Load(1));
+  EXPECT_EQ(Shown(), (V{"page    two", "text", "soft", "z"}));
+}
+
+// Capacity 120 lines: the line table holds 119, its last entry is kept for condensing.
+constexpr int64_t kBudget120 = kMemoryReserve + 84 * 120;
+
+std::string LongMail(int body_lines) {
+  std::string m =
+      Crlf({"Date: 1 Jan 2003", "X-Junk: 1", "From: a@x", "To: b@y", "Subject: long", ""});
+  for (int i = 1; i <= body_lines; ++i) m += "line " + std::to_string(i) + "\r\n";
+  return m + ".\r\n";
+}
+
+TEST_F(ItemLoaderTest, LongItemPromptThenLineOffsets) {
+  Folder(LongMail(150) + kMail2);
+  app.memory_budget = kBudget120;
+  EXPECT_FALSE(Load(1));
+  EXPECT_NE(t.last_screen.find(
+                " Long file: lines show not-wrapped, maybe cut (to 80 ) [Press a key or ESC]"),
+            std::string::npos);
+  t.con.Type("x");
+  LoadResult r;
+  ASSERT_TRUE(Load(1, &r));
+  EXPECT_EQ(r, LoadResult::Ok);
+  EXPECT_EQ(Status().substr(61, 17), "...please wait...");
+  EXPECT_TRUE(app.loaded.LongItem);
+  EXPECT_TRUE(app.loaded.LongItemNotice);
+  // 6 header lines and 150 body lines; the "." line is not counted in this mode.
+  EXPECT_EQ(app.loaded.LineCount, 156);
+  // Condensed by position: the header lines as they stand in the file.
+  EXPECT_EQ(app.loaded.CondensedLines, 4);
+  EXPECT_EQ(app.loaded.ShownLineCount, 4 + 156 - 6 + 1);
+  V shown = Shown();
+  EXPECT_EQ(V(shown.begin(), shown.begin() + 6),
+            (V{"Date: 1 Jan 2003", "From: a@x", "To: b@y", "Subject: long", "", "line 1"}));
+  EXPECT_EQ(shown.back(), "line 150");
+  EXPECT_EQ(FetchWholeLine(app, 6), "line 1");
+}
+
+TEST_F(ItemLoaderTest, LongItemPromptWithWrapAndEsc) {
+  Folder(LongMail(150) + kMail2);
+  app.memory_budget = kBudget120;
+  s.WrapLines = 1;
+  EXPECT_FALSE(Load(1));
+  EXPECT_NE(t.last_screen.find(
+                " Long item: lines show not-wrapped, maybe cut (to 80 )   [press a key or ESC]"),
+            std::string::npos);
+  t.con.Type("<Esc>");
+  LoadResult r;
+  ASSERT_TRUE(Load(1, &r));
+  EXPECT_EQ(r, LoadResult::Leave);
+  EXPECT_EQ(s.SourceFile, "");
+  EXPECT_EQ(s.BrowseSpec, "C:\\*.*");
+}
+
+TEST_F(ItemLoaderTest, ItemThatFitsNeedsNoPrompt) {
+  Folder(LongMail(100) + kMail2);  // 107 display lines of room 119
+  app.memory_budget = kBudget120;
+  ASSERT_TRUE(Load(1));
+  EXPECT_FALSE(app.loaded.LongItem);
+  EXPECT_EQ(app.loaded.LineCount, 107);
+}
+
+TEST_F(ItemLoaderTest, SingleItemAndTextGoLongWithoutPrompt) {
+  // One item of many short lines: more lines than the table holds, no prompt.
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "\r\n";
+  Folder(many);
+  ASSERT_EQ(s.ItemCount, 1);
+  app.memory_budget = kBudget120;
+  ASSERT_TRUE(Load(1));
+  EXPECT_TRUE(app.loaded.LongItem);
+  EXPECT_FALSE(app.loaded.LongItemNotice);
+  EXPECT_EQ(app.loaded.LineCount, 300);
+  // A text larger than the table's bytes goes to long-item mode before reading.
+  Source("BIG.TXT", std::string(20000, 'x'), Mode::TextHtml);
+  s.SourceSize = 20000;
+  s.ItemCount = 1;
+  ASSERT_TRUE(Load(1));
+  EXPECT_TRUE(app.loaded.LongItem);
+  EXPECT_EQ(app.loaded.LineCount, 1);
+  EXPECT_EQ(FetchLine(app, 1), std::string(80, 'x'));
+}
+
+TEST_F(ItemLoaderTest, TooLittleMemoryLeavesTheSource) {
+  std::string f = LongMail(300) + kMail2;
+  Folder(f);
+  s.SmallSourceLimit = 5;
+  app.memory_budget = kMemoryReserve + 100;
+  t.con.Type(" ");
+  LoadResult r;
+  ASSERT_TRUE(Load(1, &r));
+  EXPECT_EQ(r, LoadResult::Leave);
+  EXPECT_EQ(Status(),
+            " Too little free memory left to run, less than for 100 lines  [any key to DOS]");
+  EXPECT_EQ(s.IndexPresent, 0);
+  EXPECT_EQ(s.ReloadState, 0);
+  EXPECT_FALSE(t.dir.Exists("BOX.T_X"));  // 2 items, below the small-source limit
+}
+
+TEST_F(ItemLoaderTest, LfOnlyTextThroughOffsets) {
+  Source("U.TXT", "a\tb   \n" + std::string(100, 'x') + "\n\nlast", Mode::TextHtml);
+  s.ItemCount = 1;
+  ExamineSource(app);
+  ASSERT_EQ(s.LfOnly, 1);
+  s.DisplayWidth = 40;
+  ASSERT_TRUE(Load(1));
+  EXPECT_EQ(Shown(), (V{"a        b", std::string(40, 'x'), "", "last"}));
+  EXPECT_EQ(FetchWholeLine(app, 1), "a\tb   ");
+}
+
+TEST_F(ItemLoaderTest, MissingSeriesMemberIsOneEmptyLine) {
+  t.dir.Write("SER/A.TXT", "text\r\n");
+  s.ReadingMode = Mode::FileSeries;
+  s.SeriesPath = "C:\\SER\\";
+  app.series.names = {"", "A       .TXT", "B       .TXT"};
+  app.series.count = 2;
+  s.ItemCount = 2;
+  ASSERT_TRUE(Load(2));
+  EXPECT_EQ(app.loaded.LineCount, 1);
+  EXPECT_EQ(Shown(), (V{""}));
+  ASSERT_TRUE(Load(1));
+  EXPECT_EQ(Shown(), (V{"text"}));
+}
+
+TEST_F(ItemLoaderTest, SourceThatShrankOrVanished) {
+  Folder(kMail1 + kMail2);
+  t.dir.Write("BOX.TXT", kMail1.substr(0, 30));
+  ASSERT_TRUE(Load(2));
+  EXPECT_EQ(Shown(), (V{""}));
+  std::filesystem::remove(t.dir.path() + "/BOX.TXT");
+  ASSERT_TRUE(Load(1));
+  EXPECT_EQ(Shown(), (V{""}));
+  EXPECT_EQ(FetchLine(app, 2), "");
+}
+
+TEST_F(ItemLoaderTest, TextFileThroughTheViewer) {
+  Source("NOTE.TXT", Crlf({"From: a", "Date: 1 Jan 2000", "Subject: text", "", "plain text"}),
+         Mode::TextHtml);
+  EXPECT_FALSE(t.Run([&] { ReadSource(app); }));
+  EXPECT_EQ(t.last_screen.substr(0, t.last_screen.find('\n')), "From: a");
+  t.con.Type("<Esc>");
+  ASSERT_TRUE(t.Run([&] { ReadSource(app); })) << t.last_screen;
+  // Text files are never condensed; after leaving, the tables are released.
+  EXPECT_EQ(app.loaded.ShownLineCount, 0);
+  EXPECT_EQ(s.LfOnly, 0);
+  EXPECT_FALSE(app.loaded.src.IsOpen());
+}
+
+}  // namespace
+}  // namespace kv::test
