@@ -142,14 +142,7 @@ void ReadOffsets(App& app, const ItemPlace& p) {
   L.offsets.assign(1, 0);
   L.offsets.reserve(size_t(std::min(L.capacity, 1 << 16)) + 1);
   L.reader.Seek(p.from);
-  std::string line;
-  bool at_next = false;
-  while (!(p.until && L.reader.Position() >= p.until) && int(L.offsets.size()) <= kMaxLines) {
-    const int64_t pos = L.reader.Position();
-    if (!L.reader.ReadLine(line, lf, 0)) break;
-    L.offsets.push_back(pos);
-    if (p.until && L.reader.Position() >= p.until) at_next = true;
-  }
+  const bool at_next = L.reader.LineStarts(lf, p.until, L.offsets, size_t(kMaxLines) + 1);
   // The line that reached the next item's start (its "." line) is not shown.
   if (at_next) L.offsets.pop_back();
   L.LineCount = int(L.offsets.size()) - 1;

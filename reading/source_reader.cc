@@ -32,7 +32,20 @@ bool SourceReader::Fill() {
   size_t got = 0;
   if (file_->ReadAt(pos_, buf_.data(), buf_.size(), got) != 0) return false;
   buf_len_ = got;
+  const void* z = std::memchr(buf_.data(), kCtrlZ, buf_len_);
+  z_off_ = z ? size_t(static_cast<const char*>(z) - buf_.data()) : buf_len_;
+  z_from_ = 0;
   return got > 0;
+}
+
+// The CR rule looks for ^Z once per block, not once per line.
+size_t SourceReader::NextCtrlZ(size_t off) {
+  if (off < z_from_ || off > z_off_) {
+    const void* z = std::memchr(buf_.data() + off, kCtrlZ, buf_len_ - off);
+    z_off_ = z ? size_t(static_cast<const char*>(z) - buf_.data()) : buf_len_;
+    z_from_ = off;
+  }
+  return z_off_;
 }
 
 bool SourceReader::HaveData() {
@@ -64,9 +77,11 @@ bool SourceReader::ReadLine(std::string& line, bool lf_only, size_t keep, int64_
         return done(true);
       }
     } else {
-      const char* q = static_cast<const char*>(std::memchr(p, '\r', n));
-      const size_t span = q ? size_t(q - p) : n;
-      if (const char* z = static_cast<const char*>(std::memchr(p, kCtrlZ, span))) {
+      const size_t zn = NextCtrlZ(off) - off;  // bytes before the next ^Z
+      const char* q = static_cast<const char*>(std::memchr(p, '\r', zn));
+      const size_t span = q ? size_t(q - p) : zn;
+      if (!q && zn < n) {
+        const char* z = p + zn;
         take(p, size_t(z - p));
         pos_ += z - p;
         ctrl_z_ = true;
@@ -84,6 +99,40 @@ bool SourceReader::ReadLine(std::string& line, bool lf_only, size_t keep, int64_
     pos_ += int64_t(n);
     if (!Fill()) return done(true);  // the last line has no line end
   }
+}
+
+bool SourceReader::LineStarts(bool lf_only, int64_t until, std::vector<int64_t>& starts,
+                              size_t max_size) {
+  bool reached = false;
+  std::string scratch;
+  while (starts.size() < max_size && !(until && pos_ >= until)) {
+    if ((!lf_only && ctrl_z_) || !HaveData()) break;
+    const int64_t start = pos_;
+    // A line that ends inside the block is found with one memchr; anything else (a line
+    // across blocks, a ^Z, the end of the file) goes the long way.
+    const size_t off = size_t(pos_ - buf_pos_);
+    const char* p = buf_.data() + off;
+    const char* end = buf_.data() + buf_len_;
+    if (lf_only) {
+      const char* q = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+      if (!q) {
+        if (!ReadLine(scratch, true, 0)) break;
+      } else {
+        pos_ += (q - p) + 1;
+      }
+    } else {
+      const size_t zn = NextCtrlZ(off) - off;
+      const char* q = static_cast<const char*>(std::memchr(p, '\r', zn));
+      if (!q || q + 1 >= end) {
+        if (!ReadLine(scratch, false, 0)) break;
+      } else {
+        pos_ += (q - p) + 1 + (q[1] == '\n' ? 1 : 0);
+      }
+    }
+    starts.push_back(start);
+    reached = until && pos_ >= until;
+  }
+  return reached;
 }
 
 }  // namespace kv

@@ -24,16 +24,23 @@ class SourceReader {
   // bytes of the line go into `line`; `length` gets the line's full length. False when
   // nothing was left to read.
   bool ReadLine(std::string& line, bool lf_only, size_t keep, int64_t* length = nullptr);
+  // The same lines, only their start positions: appended to `starts` until the read
+  // position reaches `until` (0: no bound), the text ends, or `starts` holds max_size
+  // entries. True when the last line read was the one that reached `until`.
+  bool LineStarts(bool lf_only, int64_t until, std::vector<int64_t>& starts, size_t max_size);
 
  private:
   bool Fill();
   bool HaveData();
+  size_t NextCtrlZ(size_t off);  // first ^Z at or after off in the block, or buf_len_
   DosFile* file_ = nullptr;
   std::vector<char> buf_;
   int64_t buf_pos_ = 1;
   size_t buf_len_ = 0;
   int64_t pos_ = 1;
   bool ctrl_z_ = false;
+  size_t z_off_ = 0;   // a ^Z found in the block (buf_len_: none) ...
+  size_t z_from_ = 0;  // ... searching from here
 };
 
 }  // namespace kv

@@ -44,6 +44,45 @@ TEST(SourceReader, SameLinesAsLineReader) {
   }
 }
 
+// Line starts gathered in one go match a line-by-line read, bound and all.
+TEST(SourceReader, LineStartsMatchReadLine) {
+  test::TestApp t;
+  std::mt19937 rng(11);
+  const char alphabet[] = {'\r', '\n', 0x1a, ' '};
+  for (int round = 0; round < 200; ++round) {
+    size_t n = rng() % 3000;
+    if (round % 25 == 0) n = SourceReader::kBlock * 2 + rng() % 50;
+    std::string data(n, 'x');
+    for (char& c : data) c = rng() % 5 ? 'x' : alphabet[rng() % sizeof alphabet];
+    t.dir.Write("F", data);
+    const int64_t from = 1 + int64_t(n ? rng() % n : 0);
+    const int64_t until = rng() % 3 ? 0 : from + int64_t(rng() % 200);
+    for (bool lf : {false, true}) {
+      DosFile a, b;
+      ASSERT_EQ(t.fs.Open("C:\\F", OpenMode::Read, a), 0);
+      ASSERT_EQ(t.fs.Open("C:\\F", OpenMode::Read, b), 0);
+      SourceReader one, all;
+      one.Attach(&a);
+      all.Attach(&b);
+      one.Seek(from);
+      all.Seek(from);
+      std::vector<int64_t> want, got;
+      bool want_reached = false;
+      std::string line;
+      while (!(until && one.Position() >= until)) {
+        const int64_t start = one.Position();
+        if (!one.ReadLine(line, lf, 0)) break;
+        want.push_back(start);
+        want_reached = until && one.Position() >= until;
+      }
+      bool reached = all.LineStarts(lf, until, got, 1 << 20);
+      ASSERT_EQ(got, want) << round << " " << lf;
+      EXPECT_EQ(reached, want_reached) << round << " " << lf;
+      EXPECT_EQ(all.Position(), one.Position()) << round << " " << lf;
+    }
+  }
+}
+
 TEST(SourceReader, SeekAndWholeLines) {
   test::TestApp t;
   t.dir.Write("F", "one\r\ntwo\r\nthree");
