@@ -368,7 +368,7 @@ TEST(Configuration, SampleFileLoadsTheShippedList) {
   EXPECT_EQ(s.CharListCount, 3);
   EXPECT_EQ(s.CharListFiles[2], "LAT1-437.KVL");
   EXPECT_EQ(s.CharListName, "UTF8-437.KVL");
-  EXPECT_EQ(t.app.charlist.pairs.size(), 128u);
+  EXPECT_EQ(t.app.charlist.pairs.size(), 152u);
   EXPECT_EQ(s.EmailAddress, "Your Name <you@example.org>");
   EXPECT_EQ(s.ReplyFileNames[0], "Mail.$()");
   EXPECT_EQ(s.ReplyFileLast, 0);

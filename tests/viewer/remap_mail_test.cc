@@ -72,7 +72,8 @@ class MailThroughTheProgram : public ::testing::Test {
 };
 
 const std::string kUtf8Body =
-    Crlf({"Gr\xc3\xbc\xc3\x9f" "e, caf\xc3\xa9", "\xce\xb1 = \xc2\xbd=", "soft=", "="});
+    Crlf({"Gr\xc3\xbc\xc3\x9f" "e, caf\xc3\xa9", "\xce\xb1 = \xc2\xbd=", "\xe2\x80\xa2 \xc2\xa7 5",
+          "soft=", "="});
 
 TEST_F(MailThroughTheProgram, Utf8ShownAsCodePage437) {
   auto rows = ViewerScreen(Crlf({"remapping = 2", "liststart", "charset = UTF8-437.KVL",
@@ -81,6 +82,7 @@ TEST_F(MailThroughTheProgram, Utf8ShownAsCodePage437) {
   EXPECT_EQ(app.s.CharListName, "UTF8-437.KVL");
   EXPECT_TRUE(Shows(rows, "Gr\x81\xe1" "e, caf\x82"));
   EXPECT_TRUE(Shows(rows, "\xe0 = \xab"));
+  EXPECT_TRUE(Shows(rows, "\x07 \x15 5"));  // bullet and section sign
   EXPECT_TRUE(Shows(rows, "soft"));
   EXPECT_FALSE(Shows(rows, "="));          // a line of only "=" is dropped
   EXPECT_TRUE(Shows(rows, "Ende."));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "support/test_app.h"
 #include "viewer/remap.h"
 #include "viewer/viewer.h"
@@ -145,7 +146,7 @@ TEST(ShippedLists, Utf8MailShowsCodePage437Letters) {
   std::string list = Shipped("UTF8-437.KVL");
   ASSERT_FALSE(list.empty());
   Load(t, list);
-  EXPECT_EQ(t.app.charlist.pairs.size(), 128u);
+  EXPECT_EQ(t.app.charlist.pairs.size(), 152u);
   t.app.s.RemapMode = 2;
   struct {
     const char* utf8;
@@ -164,6 +165,68 @@ TEST(ShippedLists, Utf8MailShowsCodePage437Letters) {
   EXPECT_EQ(Map(t, ascii), ascii);
 }
 
+// The bytes that would break a line or a file where they stand: NUL, backspace,
+// tab, line feed, vertical tab, form feed, carriage return, ^Z and ESC. Their
+// picture characters are not mapped.
+bool LineBreaking(unsigned char c) { return c == 0 || (c >= 8 && c <= 13) || c == 26 || c == 27; }
+
+std::string Utf8(char32_t u) {
+  std::string s;
+  if (u < 0x80) {
+    s += char(u);
+  } else if (u < 0x800) {
+    s += char(0xC0 | (u >> 6));
+    s += char(0x80 | (u & 0x3F));
+  } else {
+    s += char(0xE0 | (u >> 12));
+    s += char(0x80 | ((u >> 6) & 0x3F));
+    s += char(0x80 | (u & 0x3F));
+  }
+  return s;
+}
+
+// The PC's picture characters below the blank, and the house (127).
+TEST(ShippedLists, Utf8PictureCharacters) {
+  TestApp t;
+  Load(t, Shipped("UTF8-437.KVL"));
+  t.app.s.RemapMode = 2;
+  struct {
+    const char* utf8;
+    const char* cp437;
+  } cases[] = {
+      {"\xc2\xa7 12 \xc2\xb6 3", "\x15 12 \x14 3"},                  // section, pilcrow
+      {"\xe2\x80\xa2 first item", "\x07 first item"},               // bullet
+      {"\xe2\x98\xba \xe2\x99\xa5 \xe2\x99\xa0", "\x01 \x03 \x06"},  // faces and suits
+      {"\xe2\x86\x91\xe2\x86\x93\xe2\x86\x94", "\x18\x19\x1d"},      // up, down, both ways
+      {"\xe2\x96\xba\xe2\x97\x84\xe2\x96\xb2\xe2\x96\xbc", "\x10\x11\x1e\x1f"},
+      {"\xe2\x80\xbc \xe2\x8c\x82", "\x13 \x7f"},  // double exclamation, house
+      // Right arrow (^Z), left arrow (ESC), the note (CR), the circle (tab) stay.
+      {"\xe2\x86\x92\xe2\x86\x90\xe2\x99\xaa\xe2\x97\x8b",
+       "\xe2\x86\x92\xe2\x86\x90\xe2\x99\xaa\xe2\x97\x8b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Map(t, c.utf8), c.cp437) << c.utf8;
+}
+
+// Every character the screen shows, outside ASCII and the line-breaking bytes,
+// is found in UTF-8 and becomes its byte; no pair searches ASCII.
+TEST(ShippedLists, Utf8CoversTheScreenCharacterSet) {
+  TestApp t;
+  Load(t, Shipped("UTF8-437.KVL"));
+  t.app.s.RemapMode = 2;
+  for (int b = 1; b < 256; ++b) {
+    const unsigned char c = static_cast<unsigned char>(b);
+    const std::string glyph = Utf8(Cp437ToUnicode(c));
+    if ((b >= 32 && b < 127) || LineBreaking(c)) {
+      EXPECT_EQ(Map(t, "<" + glyph + ">"), "<" + glyph + ">") << b;
+    } else {
+      EXPECT_EQ(Map(t, "<" + glyph + ">"), "<" + std::string(1, char(c)) + ">") << b;
+    }
+  }
+  for (const auto& [cp437, utf8] : t.app.charlist.pairs) {
+    for (char ch : utf8) EXPECT_GE(uint8_t(ch), 128) << int(uint8_t(cp437[0]));
+  }
+}
+
 // Pairs run in list order over the whole line: no pair may find what an earlier
 // one wrote, for any two characters side by side.
 TEST(ShippedLists, Utf8PairsDoNotDisturbEachOther) {
@@ -171,10 +234,11 @@ TEST(ShippedLists, Utf8PairsDoNotDisturbEachOther) {
   Load(t, Shipped("UTF8-437.KVL"));
   t.app.s.RemapMode = 2;
   const auto pairs = t.app.charlist.pairs;
-  ASSERT_EQ(pairs.size(), 128u);
+  ASSERT_EQ(pairs.size(), 152u);
   for (const auto& a : pairs) {
-    EXPECT_EQ(a.first.size(), 1u);
-    EXPECT_GE(uint8_t(a.first[0]), 128);
+    ASSERT_EQ(a.first.size(), 1u);
+    const unsigned char c = static_cast<unsigned char>(a.first[0]);
+    EXPECT_TRUE(c >= 128 || (c < 32 && !LineBreaking(c)) || c == 127) << int(c);
     for (const auto& b : pairs) {
       ASSERT_EQ(Map(t, a.second + b.second), a.first + b.first) << a.second << b.second;
     }
@@ -192,10 +256,35 @@ TEST(ShippedLists, Latin1ToCodePage437) {
   // Bytes that are also results of other pairs are not mapped twice.
   EXPECT_EQ(Map(t, "\xa1Hola! m\xe1s \xbf\xa0"), "\xadHola! m\xa0s \xa8\xff");
   EXPECT_EQ(Map(t, "\xc0 \xbe \xde"), "A 3/4 Th");
+  // Section and pilcrow are picture characters of the PC.
+  EXPECT_EQ(Map(t, "\xa7 4 \xb6"), "\x15 4 \x14");
   // Each byte alone gives exactly its own pair's text.
   for (const auto& [left, right] : t.app.charlist.pairs) {
     ASSERT_EQ(right.size(), 1u);
     EXPECT_EQ(Map(t, "<" + right + ">"), "<" + left + ">") << int(uint8_t(right[0]));
+  }
+}
+
+// Every Latin-1 character that the screen can show becomes that character; the
+// others get an ASCII stand-in.
+TEST(ShippedLists, Latin1CoversTheScreenCharacterSet) {
+  TestApp t;
+  Load(t, Shipped("LAT1-437.KVL"));
+  t.app.s.RemapMode = 2;
+  for (int b = 0xA0; b < 0x100; ++b) {
+    int shown = -1;
+    for (int c = 1; c < 256; ++c) {
+      const unsigned char cc = static_cast<unsigned char>(c);
+      if ((c < 32 && LineBreaking(cc)) || (c >= 32 && c < 127)) continue;
+      if (Cp437ToUnicode(cc) == char32_t(b)) shown = c;
+    }
+    const std::string mapped = Map(t, std::string(1, char(b)));
+    if (shown >= 0) {
+      EXPECT_EQ(mapped, std::string(1, char(shown))) << b;
+    } else {
+      ASSERT_FALSE(mapped.empty()) << b;
+      for (char ch : mapped) EXPECT_LT(uint8_t(ch), 128) << b;
+    }
   }
 }
 
@@ -308,7 +397,7 @@ TEST(RemapPrompt, ListsBesideTheHelpersAreFound) {
   p.app.s.CharListCount = 2;
   p.con.Type("*<Enter><Enter><Space><Enter>");
   EXPECT_TRUE(p.t.Run([&] { RemapPrompt(p.app); }));
-  EXPECT_EQ(p.app.charlist.pairs.size(), 128u);
+  EXPECT_EQ(p.app.charlist.pairs.size(), 152u);
   EXPECT_EQ(p.app.s.RemapMode, 1);
 }
 
