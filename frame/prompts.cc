@@ -186,7 +186,9 @@ void SearchPath(App& app) {
   }
   std::string path = app.fs.Env("PATH");
   // A host PATH separates with ":" and names host folders; each is tried as a DOS name.
-  std::string sep = path.find(';') != std::string::npos ? ";" : ":";
+  // One DOS element ("D:\TOOLS") has neither ";" nor "/" but a backslash.
+  bool dos_form = path.find_first_of(";\\") != std::string::npos;
+  std::string sep = dos_form ? ";" : ":";
   size_t from = 0;
   while (!path.empty() && from <= path.size()) {
     size_t to = path.find(sep, from);

@@ -63,6 +63,40 @@ TEST(SearchPath, FindsInCurrentPathThenPathVariable) {
   EXPECT_EQ(t.app.s.BrowseSpec, "");
 }
 
+TEST(SearchPath, TriesEachPathElementInOrderTheLastToo) {
+  test::TempDir other;
+  other.Write("TOOLS/UXDECODE", "x");
+  other.Write("LAST/ONLY.CFG", "x");
+  other.Write("FIRST/BOTH.CFG", "x");
+  other.Write("LAST/BOTH.CFG", "x");
+  test::TestApp t;
+  t.fs.MapDrive('D', other.path());
+  t.app.s.CurrentPath = "C:\\";
+  struct Case {
+    const char* path;
+    const char* name;
+    const char* found;
+  };
+  const Case cases[] = {
+      // one element naming another drive
+      {"D:\\TOOLS", "UXDECODE", "D:\\TOOLS\\UXDECODE"},
+      {"D:\\TOOLS\\", "UXDECODE", "D:\\TOOLS\\UXDECODE"},
+      // cut at each ";", the last element too, the first hit wins
+      {"C:\\NONE;D:\\FIRST;D:\\LAST", "ONLY.CFG", "D:\\LAST\\ONLY.CFG"},
+      {"D:\\FIRST;D:\\LAST", "BOTH.CFG", "D:\\FIRST\\BOTH.CFG"},
+      // a wildcard stays in the result
+      {"D:\\TOOLS", "UXDECODE.*", "D:\\TOOLS\\UXDECODE.*"},
+      {"", "ONLY.CFG", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    t.fs.SetEnv("PATH", c.path);
+    t.app.s.BrowseSpec = c.name;
+    SearchPath(t.app);
+    EXPECT_EQ(t.app.s.BrowseSpec, c.found);
+  }
+}
+
 TEST(PromptHelpers, NumberTextAndStatusLine) {
   EXPECT_EQ(NumberText(12), " 12 ");
   EXPECT_EQ(NumberText(-3), "-3 ");
@@ -77,6 +111,49 @@ TEST(PromptHelpers, NumberTextAndStatusLine) {
   EXPECT_EQ(row.substr(68, 11), " SPACE:Keys");
   EXPECT_EQ(t.con.At(25, 2).fg, 7);  // prompt colours: text colours swapped
   EXPECT_EQ(t.con.At(25, 2).bg, 0);
+}
+
+TEST(PromptHelpers, StatusLineOfASeriesAndEveryFormatLabel) {
+  const std::pair<Mode, const char*> labels[] = {{Mode::MailNews, "News/Mail"},
+                                                 {Mode::FileSeries, "File-Series"},
+                                                 {Mode::TextHtml, "Html/ASCII"},
+                                                 {Mode::MailFuzzy, "Mail/fuzzy"}};
+  for (auto [mode, label] : labels) {
+    SCOPED_TRACE(label);
+    test::TestApp t;
+    t.app.s.ReadingMode = mode;
+    t.app.s.SeriesActive = mode == Mode::FileSeries;
+    t.app.s.SourceFile = "C:\\A";
+    StatusLine(t.app, 1, -2);
+    std::string expect = std::string(t.app.s.SeriesActive ? " File#" : " Msg.#") + " 1  of-2  Type: " +
+                         label + "  File: C:\\A";
+    EXPECT_EQ(TrimRight(t.con.RowText(25).substr(0, 68)), expect);
+    EXPECT_EQ(t.con.Fg(), 0);  // text colours again, cursor home
+    EXPECT_EQ(t.con.Bg(), 7);
+    EXPECT_EQ(t.con.Row(), 1);
+    EXPECT_EQ(t.con.Col(), 1);
+  }
+}
+
+TEST(PromptHelpers, TitleBarAndMemoryMessage) {
+  test::TestApp t;
+  t.con.Locate(10, 5);
+  t.con.Write("old");
+  TitleBar(t.app);
+  EXPECT_EQ(t.con.RowText(1).substr(0, 14), " KOVALIN v4.94");
+  EXPECT_EQ(t.con.RowTextTrimmed(10), "");
+  EXPECT_EQ(t.con.At(2, 80).bg, 0);  // the bar in the prompt colours
+  EXPECT_EQ(t.con.Row(), 2);
+  EXPECT_EQ(t.con.Col(), 2);
+  EXPECT_EQ(t.con.Fg(), 7);  // prompt colours still set
+
+  t.con.Type("x");
+  ASSERT_TRUE(t.Run([&] { MemoryMessage(t.app); }));
+  EXPECT_EQ(t.con.RowTextTrimmed(25),
+            " Too little free memory left to run, less than for 100 lines  [any key to DOS]");
+  ASSERT_EQ(t.con.Tones().size(), 1u);
+  EXPECT_EQ(t.con.Tones()[0], std::make_pair(800, 3));
+  EXPECT_EQ(t.con.KeysLeft(), 0u);
 }
 
 TEST(PromptHelpers, WrapToggleAndRowProbe) {
