@@ -80,7 +80,14 @@ void LoadHotkeys(App& app, const std::string& dos_name) {
   KeyTables& k = app.keys;
   LineReader in(&f);
   std::string line;
-  while (in.ReadLine(line, false)) {
+  bool at_end = false;
+  // Lines end with LF, CR LF as well (a file written on this system); ^Z ends the text.
+  while (!at_end && in.ReadLine(line, true)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (size_t z = line.find('\x1a'); z != std::string::npos) {
+      line.erase(z);
+      at_end = true;
+    }
     line = Trim(line);
     if (line.empty() || line[0] == ';') continue;
     // The index is the number in the first three characters, rounded.
