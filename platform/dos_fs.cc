@@ -771,11 +771,9 @@ int DosFs::Rename(std::string_view from, std::string_view to) {
   if (int rc = ResolveFull(to, b)) return rc;
   struct stat st;
   if (b.exists || lstat(b.host.c_str(), &st) == 0) {
-    // The same entry under another spelling: only its case changes.
-    struct stat sa;
-    if (lstat(b.host.c_str(), &st) != 0 || lstat(a.host.c_str(), &sa) != 0 ||
-        sa.st_ino != st.st_ino || sa.st_dev != st.st_dev)
-      return err::kFileExists;
+    // The same entry under another spelling: only its case changes. (Another name
+    // of the same file, a hard link, is an existing target like any other.)
+    if (b.host != a.host) return err::kFileExists;
     size_t cut = to.find_last_of("\\/:");
     std::string_view typed = cut == std::string_view::npos ? to : to.substr(cut + 1);
     std::string renamed = JoinHost(a.host.substr(0, a.host.find_last_of('/') + 1), typed);

@@ -391,6 +391,20 @@ TEST_F(FsFixture, RenameNeverReplaces) {
   EXPECT_FALSE(dir.Exists("b.txt"));
 }
 
+TEST_F(FsFixture, RenameOntoAnotherNameOfTheSameFileIsRefused) {
+  // Two names of one file (a hard link): the target exists, so nothing moves.
+  dir.Write("MAIL/A.TXT", "A");
+  dir.MakeDir("OLD");
+  ASSERT_EQ(::link(Host("MAIL/A.TXT").c_str(), Host("OLD/B.TXT").c_str()), 0);
+  ASSERT_EQ(::link(Host("MAIL/A.TXT").c_str(), Host("MAIL/C.TXT").c_str()), 0);
+  EXPECT_EQ(fs.Rename("C:\\MAIL\\A.TXT", "C:\\OLD\\B.TXT"), err::kFileExists);
+  EXPECT_EQ(fs.Rename("C:\\MAIL\\A.TXT", "C:\\MAIL\\C.TXT"), err::kFileExists);
+  EXPECT_TRUE(dir.Exists("MAIL/A.TXT"));
+  EXPECT_TRUE(dir.Exists("MAIL/C.TXT"));
+  EXPECT_TRUE(dir.Exists("OLD/B.TXT"));
+  EXPECT_FALSE(dir.Exists("MAIL/B.TXT"));
+}
+
 TEST_F(FsFixture, CopyKeepsTimeAndMode) {
   std::string data(10000, 'q');
   data += "end";
