@@ -3,6 +3,7 @@
 #include "frame/main_loop.h"
 
 #include <utility>
+#include <vector>
 
 #include "browser/browser.h"
 #include "config/config.h"
@@ -104,20 +105,58 @@ void MessageAndKey(App& app, const std::string& text) {
   app.con.WaitKey();
 }
 
+// A typed target as a full name: a relative one is taken from the current directory
+// (the file and directory tests look there, and the split would take it from the
+// root), "." and ".." are taken out, ".." never above the root. A name relative to
+// another drive's current directory stays as typed.
+std::string FullTarget(const App& app, const std::string& answer) {
+  std::string drive, rest = answer;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    drive = rest.substr(0, 2);
+    rest.erase(0, 2);
+  }
+  const char current = app.fs.CurrentDrive();
+  if (!EndsWith(drive, ':')) drive = std::string(1, current) + ":";
+  if (rest.empty() || rest[0] != '\\') {
+    if (Upper(drive)[0] != current) return answer;
+    std::string dir = app.fs.CurrentDir();
+    rest = "\\" + dir + (dir.empty() ? "" : "\\") + rest;
+  }
+  std::vector<std::string> parts;
+  size_t from = 1;
+  while (from <= rest.size()) {
+    size_t to = rest.find('\\', from);
+    std::string part = rest.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    from = to == std::string::npos ? rest.size() + 1 : to + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string full = drive + "\\";
+  for (size_t i = 0; i < parts.size(); ++i) full += (i ? "\\" : "") + parts[i];
+  if (EndsWith(rest, '\\') && !parts.empty()) full += "\\";
+  return full;
+}
+
 // Step 3.4: a typed new target. Returns false when the loop is to restart.
 bool TakeNewTarget(App& app, std::string answer) {
   Shared& s = app.s;
   answer = SlashesToBackslashes(Trim(answer));
   s.BrowseSpec.clear();
   if (EndsWith(answer, '\\')) {
-    std::string dir = answer.substr(0, answer.size() - 1);
-    Probe p = ProbeWith(app, app.fs.TestDir(dir.empty() ? "\\" : dir));
+    const std::string full = FullTarget(app, answer);
+    std::string dir = full.substr(0, full.size() - 1);
+    if (dir.empty() || EndsWith(dir, ':')) dir += "\\";
+    Probe p = ProbeWith(app, app.fs.TestDir(dir));
     if (p == Probe::DiskError) return false;
     if (p == Probe::No) {
       MessageAndKey(app, answer + " - no Path with that name ! ");
       return false;
     }
-    SplitInto(app, answer);
+    SplitInto(app, full);
     BrowseCurrentPath(app);
     s.SourceFile.clear();
     return true;
@@ -135,18 +174,19 @@ bool TakeNewTarget(App& app, std::string answer) {
     BrowseCurrentPath(app);
     return false;
   }
-  Probe file = ProbeWith(app, app.fs.TestFile(answer));
+  const std::string full = FullTarget(app, answer);
+  Probe file = ProbeWith(app, app.fs.TestFile(full));
   if (file == Probe::DiskError) return false;
   if (file == Probe::Yes) {
-    s.SourceFile = answer;
-    SplitInto(app, answer);
+    s.SourceFile = full;
+    SplitInto(app, full);
     s.BrowseSpec.clear();
     return true;
   }
-  Probe dir = ProbeWith(app, app.fs.TestDir(answer));
+  Probe dir = ProbeWith(app, app.fs.TestDir(full));
   if (dir == Probe::DiskError) return false;
   if (dir == Probe::Yes) {
-    SplitInto(app, EndsWith(answer, '\\') ? answer : answer + "\\");
+    SplitInto(app, EndsWith(full, '\\') ? full : full + "\\");
     BrowseCurrentPath(app);
     s.SourceFile.clear();
     return true;
@@ -416,7 +456,13 @@ void OpenChosenSource(App& app) {
     if (!s.SeriesActive) {
       if (!SourceReadable(app, s.SourceFile)) {
         QuietHandler(app, err::kFileNotFound);
-        if (s.SourceFile.size() > 3) {
+        const int test = app.fs.TestFile(s.SourceFile);
+        if (test == 0 || test == err::kAccessDenied) {
+          // A file with no byte to read (or none we may read): its own folder, not
+          // the file taken for a folder.
+          SplitInto(app, s.SourceFile);
+          BrowseCurrentPath(app);
+        } else if (s.SourceFile.size() > 3) {
           s.BrowseSpec = s.SourceFile + (EndsWith(s.SourceFile, '\\') ? "" : "\\") + "*.*";
         } else {
           BrowseCurrentPath(app);

@@ -123,7 +123,7 @@ TEST_F(MainLoopTest, FormatQuestionText) {
   }));
   EXPECT_EQ(StatusFrom(t, 2),
             "Format: Mail/News (Folder)  Ok:[any key]   Toggle:[SPace]   Select new: [ESC]");
-  EXPECT_EQ(Row(t, 24), " INBOX.TXT");
+  EXPECT_EQ(Row(t, 24), " C:\\INBOX.TXT");  // a typed name is taken from the current directory
 }
 
 TEST_F(MainLoopTest, EscInTheToggleMovesTheModeOnAndReturnsToTheSourcePrompt) {
@@ -135,7 +135,7 @@ TEST_F(MainLoopTest, EscInTheToggleMovesTheModeOnAndReturnsToTheSourcePrompt) {
     MainLoop(t.app);
   }));
   EXPECT_EQ(t.app.s.ReadingMode, Mode::FileSeries);
-  EXPECT_EQ(TrimRight(t.con.RowText(25).substr(0, 41)), " Source: INBOX.TXT");
+  EXPECT_EQ(TrimRight(t.con.RowText(25).substr(0, 41)), " Source: C:\\INBOX.TXT");
   EXPECT_EQ(StatusFrom(t, 42), "[ENTER] - Other: any key - Exit:[ESC]");
 }
 
@@ -297,6 +297,213 @@ TEST(StartUpTest, AHeightTheTerminalCannotShowEndsTheProgram) {
   EXPECT_TRUE(t.ended);
   ASSERT_FALSE(t.con.Tones().empty());
   EXPECT_EQ(t.con.Tones()[0], std::make_pair(800, 2));
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// Runs start-up and the loop until the keys run out; false when the program ended.
+bool RunUntilKeysRunOut(test::TestApp& t) {
+  bool ran_out = !t.Run([&] {
+    StartUp(t.app);
+    MainLoop(t.app);
+  });
+  return ran_out;
+}
+
+TEST(NewTargetTest, RelativeTargetsAreTakenFromTheCurrentDirectory) {
+  struct Case {
+    const char* keys;
+    const char* current_path;  // where the loop went
+    const char* source;
+  };
+  const Case cases[] = {
+      {"nmail<Enter>", "C:\\HOME\\mail\\", ""},
+      {"nmail\\<Enter>", "C:\\HOME\\mail\\", ""},
+      {"nmail/inbox.txt<Enter>", "C:\\HOME\\mail\\", "C:\\HOME\\mail\\inbox.txt"},
+      {"n.\\mail\\..\\mail\\inbox.txt<Enter>", "C:\\HOME\\mail\\", "C:\\HOME\\mail\\inbox.txt"},
+      {"n..\\TOP.TXT<Enter>", "C:\\", "C:\\TOP.TXT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    test::TestApp t;
+    t.dir.Write("HOME/mail/inbox.txt", "From: a\r\n");
+    t.dir.Write("mail/other.txt", "From: b\r\n");  // the same name under the root
+    t.dir.Write("TOP.TXT", "From: c\r\n");
+    ASSERT_EQ(t.fs.SetCurrent("C:\\HOME"), 0);
+    t.con.Type(c.keys);
+    ASSERT_TRUE(RunUntilKeysRunOut(t));
+    EXPECT_EQ(t.app.s.CurrentPath, c.current_path);
+    EXPECT_EQ(t.app.s.SourceFile, c.source);
+  }
+}
+
+
+TEST(OpenSourceTest, ASourceThatCannotBeReadIsBrowsed) {
+  struct Case {
+    const char* source;
+    const char* shown;  // the "Source: " prompt that follows, no error on screen
+  };
+  const Case cases[] = {
+      {"C:\\MAIL", " Source: C:\\MAIL\\*.*"},             // a directory
+      {"C:\\MAIL\\", " Source: C:\\MAIL\\*.*"},
+      {"C:\\MAIL\\EMPTY.TXT", " Source: C:\\MAIL\\*.*"},  // no byte: its own folder
+      {"C:\\MAIL\\GONE", " Source: C:\\MAIL\\GONE\\*.*"},  // nothing by that name
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    test::TestApp t;
+    t.dir.Write("MAIL/EMPTY.TXT", "");
+    t.app.s.SourceFile = c.source;
+    ASSERT_FALSE(t.Run([&] { MainLoop(t.app); }));
+    EXPECT_EQ(TrimRight(t.con.RowText(25).substr(0, 36)), c.shown);
+    EXPECT_TRUE(t.con.Tones().empty());
+    EXPECT_EQ(t.app.s.SourceFile, "");
+  }
+}
+
+TEST(OpenSourceTest, TypedEmptyFileOffersItsFolder) {
+  test::TestApp t;
+  t.dir.Write("MAIL/EMPTY.TXT", "");
+  t.con.Type("nMAIL\\EMPTY.TXT<Enter>");
+  ASSERT_TRUE(RunUntilKeysRunOut(t));
+  EXPECT_EQ(TrimRight(t.con.RowText(25).substr(0, 36)), " Source: C:\\MAIL\\*.*");
+}
+
+
+TEST(NewTargetTest, EmptyAnswerOrAnExistingDirectoryIsBrowsed) {
+  struct Case {
+    const char* keys;
+    const char* current_path;
+  };
+  const Case cases[] = {
+      {"n<Enter>", "C:\\"},                // the pattern shown stays
+      {"n   <Enter>", "C:\\"},
+      {"nC:\\MAIL<Enter>", "C:\\MAIL\\"},  // a directory without the backslash
+      {"n  c:/mail/  <Enter>", "c:\\mail\\"},
+      {"n\\<Enter>", "C:\\"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    test::TestApp t;
+    t.dir.MakeDir("MAIL");
+    t.con.Type(c.keys);
+    ASSERT_TRUE(RunUntilKeysRunOut(t));
+    EXPECT_EQ(t.app.s.CurrentPath, c.current_path);
+    EXPECT_EQ(t.app.s.SourceFile, "");
+    EXPECT_TRUE(t.con.Tones().empty());
+    // The browser is showing the directory.
+    EXPECT_EQ(TrimRight(t.con.RowText(3)), std::string(" Directory: ") + c.current_path);
+  }
+}
+
+TEST(SourcePromptTest, LongPatternsShowThreeDotsAndTheirFirst23Characters) {
+  // 26 characters fit behind "Source: " before column 37.
+  const std::string fits = "C:\\ABCDEFGH\\IJKLMNOP\\Q\\*.*";  // 26
+  const std::string longer = "C:\\ABCDEFGH\\IJKLMNOP\\QR\\*.*";  // 27
+  ASSERT_EQ(fits.size(), 26u);
+  for (const auto& [pattern, shown] :
+       {std::pair{fits, fits}, std::pair{longer, "..." + longer.substr(0, 23)}}) {
+    SCOPED_TRACE(pattern);
+    test::TestApp t;
+    t.app.s.BrowseSpec = pattern;
+    ASSERT_FALSE(t.Run([&] { MainLoop(t.app); }));
+    std::string row = t.con.RowText(25);
+    EXPECT_EQ(TrimRight(row.substr(0, 36)), " Source: " + shown);
+    EXPECT_EQ(TrimRight(row.substr(36)), "[ENTER] - Other: any key - Exit:[ESC]");
+  }
+}
+
+TEST(SourcePromptTest, AGivenSourceIsOfferedWith31Characters) {
+  const std::string fits = "C:\\ABCDEFGH\\IJKLMNOP\\QRSTUV.XYZ";  // 31
+  const std::string longer = "C:\\ABCDEFGH\\IJKLMNOP\\QRSTUVW.XYZ";  // 32
+  ASSERT_EQ(fits.size(), 31u);
+  for (const auto& [source, shown] :
+       {std::pair{fits, fits}, std::pair{longer, "..." + longer.substr(0, 23)},
+        std::pair{std::string("D:"), std::string("D:\\*.*")},
+        std::pair{std::string("C:\\MAIL\\"), std::string("C:\\MAIL\\*.*")}}) {
+    SCOPED_TRACE(source);
+    test::TestApp t;
+    t.app.s.SourceFile = source;
+    t.app.s.BrowseSpec = "C:\\X\\*.*";  // a series or a pattern named before
+    ASSERT_FALSE(t.Run([&] { MainLoop(t.app); }));
+    std::string row = t.con.RowText(25);
+    EXPECT_EQ(TrimRight(row.substr(0, 41)), " Source: " + shown);
+    EXPECT_EQ(TrimRight(row.substr(41)), "[ENTER] - Other: any key - Exit:[ESC]");
+  }
+}
+
+TEST(SourcePromptTest, AnyOtherKeyAtAGivenSourceBrowsesTheCurrentPath) {
+  test::TestApp t;
+  t.dir.MakeDir("NEWS");
+  t.app.s.SourceFile = "C:\\MAIL\\*.TXT";
+  t.app.s.BrowseSpec = "C:\\MAIL\\*.TXT";
+  t.app.s.CurrentPath = "C:\\NEWS\\";
+  t.con.Type("x");
+  ASSERT_FALSE(t.Run([&] { MainLoop(t.app); }));
+  EXPECT_EQ(t.app.s.SourceFile, "");
+  EXPECT_EQ(TrimRight(t.con.RowText(3)), " Directory: C:\\NEWS\\");
+}
+
+TEST(SeriesKindTest, KeysGiveTheKindOrGoBackToTheTogglePrompt) {
+  struct Case {
+    const char* key;
+    int kind;
+    int active;
+  };
+  const Case cases[] = {
+      {"r", 1, 1}, {"R", 1, 1}, {"e", 2, 1}, {"E", 2, 1}, {"*", 3, 1}, {"<Esc>", 0, 0}, {"q", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    test::TestApp t;
+    t.dir.Write("INBOX.TXT", "From: a\r\n\r\none\r\n");
+    t.dir.Write("INBOX.OLD", "From: b\r\n\r\ntwo\r\n");
+    t.con.Type(std::string("nINBOX.TXT<Enter><Space>xx<Enter>") + c.key);
+    ASSERT_TRUE(RunUntilKeysRunOut(t));
+    EXPECT_EQ(t.app.s.SeriesKind, c.kind);
+    EXPECT_EQ(t.app.s.SeriesActive, c.active);
+    if (c.active) {
+      EXPECT_EQ(t.app.s.SeriesPath, "C:\\");
+      EXPECT_EQ(t.app.s.SeriesRoot, "INBOX");
+      EXPECT_EQ(t.app.s.SeriesExt, "TXT");
+      EXPECT_EQ(t.app.s.ReadingMode, Mode::FileSeries);
+    } else {
+      EXPECT_EQ(TrimRight(t.con.RowText(25).substr(1)),
+                "Source: (Mail-)File series - [ENTER] to read, other key to toggle mode");
+    }
+  }
+}
+
+TEST(ErrorHandlerTest, QuietSetsTheFlagAndTheDiskHandlerShowsItsMessage) {
+  test::TestApp t;
+  EXPECT_FALSE(QuietHandler(t.app, 0));
+  EXPECT_EQ(t.app.s.ErrorFlag, 0);
+  EXPECT_TRUE(QuietHandler(t.app, 14));
+  EXPECT_EQ(t.app.s.ErrorFlag, 1);
+  EXPECT_TRUE(QuietHandler(t.app, 14, true));
+  EXPECT_EQ(t.app.s.ErrorFlag, 2);
+  EXPECT_TRUE(QuietHandler(t.app, 53, true));
+  EXPECT_EQ(t.app.s.ErrorFlag, 1);
+
+  for (auto [err, text] : {std::pair{71, "Disk not available ! (Floppy door open ?) "},
+                           std::pair{76, "Inaccessible Target Disk/File/Diretory ! "},
+                           std::pair{70, "Inaccessible Target Disk/File/Diretory ! "}}) {
+    SCOPED_TRACE(err);
+    test::TestApp d;
+    EXPECT_FALSE(DiskMessageHandler(d.app, 0));
+    EXPECT_EQ(d.app.s.DiskErrorFlag, 0);
+    ASSERT_FALSE(d.Run([&] { DiskMessageHandler(d.app, err); }));  // waits for a key
+    EXPECT_EQ(TrimRight(d.con.RowText(25)), TrimRight(" " + std::string(text) + "   [any key to continue] "));
+    d.con.Type("x");
+    ASSERT_TRUE(d.Run([&] { EXPECT_TRUE(DiskMessageHandler(d.app, err)); }));
+    EXPECT_EQ(d.app.s.DiskErrorFlag, 1);
+    EXPECT_EQ(d.con.RowText(25), std::string(80, ' '));
+    EXPECT_EQ(d.con.KeysLeft(), 0u);
+  }
 }
 
 }  // namespace
