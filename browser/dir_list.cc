@@ -36,15 +36,17 @@ std::string_view Cols(std::string_view line, size_t from, size_t len) {
   return line.substr(from, len);
 }
 
-// The six date columns as a key that sorts in time order: the two-digit year is
-// read in the DOS date range (80..99 = 19xx, else 20xx), and dates that are not
-// digits ("??????", the deleted marker) rank below every real date.
+// The six date columns as a key that sorts in time order. The two-digit year is
+// read as 1969..2068: host files go back to the epoch (1970, or 1969 west of
+// Greenwich), which a DOS-style 1980 pivot would turn into the 2070s. Dates that
+// are not digits ("??????", the deleted marker) rank below every real date.
 std::string DateKey(std::string_view line) {
   std::string_view d = Cols(line, 20, 6);
   bool digits = d.size() == 6;
   for (char c : d) digits = digits && c >= '0' && c <= '9';
   if (!digits) return "0" + std::string(d);
-  return std::string("1") + (d[0] >= '8' ? "19" : "20") + std::string(d);
+  const bool last_century = d[0] > '6' || (d[0] == '6' && d[1] == '9');
+  return std::string("1") + (last_century ? "19" : "20") + std::string(d);
 }
 
 bool AllSpaceOrNul(std::string_view s) {

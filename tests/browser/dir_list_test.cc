@@ -286,6 +286,18 @@ TEST(SortEntries, ByNameExtensionAndDate) {
                                 }));
 }
 
+// Host files can be older than any DOS date: a file stamped at the epoch (1970,
+// or 1969-12-31 west of Greenwich) is old, not dated in the 2070s.
+TEST(SortEntries, DateOrderOfHostFilesOlderThan1980) {
+  EXPECT_EQ(Sorted({"EPOCH   .TXT      1 700101", "WEST    .TXT      1 691231",
+                    "Y2K     .TXT      1 000101", "OLD     .TXT      1 991231",
+                    "SEVENTY .TXT      1 790615", "NEW     .TXT      1 240630"},
+                   "d"),
+            (std::vector<std::string>{"NEW     .TXT      1 240630", "Y2K     .TXT      1 000101",
+                                      "OLD     .TXT      1 991231", "SEVENTY .TXT      1 790615",
+                                      "EPOCH   .TXT      1 700101", "WEST    .TXT      1 691231"}));
+}
+
 TEST(SortEntries, SameDateByNameAndMarkersAmongFiles) {
   EXPECT_EQ(Sorted({"B       .TXT      1 200101", kDeletedEntry, "A       .TXT      1 200101"}, "d"),
             (std::vector<std::string>{"A       .TXT      1 200101", "B       .TXT      1 200101",
