@@ -695,11 +695,12 @@ int DosFs::FileTime(std::string_view dos, int64_t& mtime) const {
 int DosFs::CopyFile(std::string_view src, std::string_view dst) {
   std::string from, to;
   if (Resolve(src, from) != 0 || Resolve(dst, to) != 0) return -1;
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a pipe would wait for a writer; only regular files are copied.
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0) return -1;
   struct stat st, dt;
   bool dst_exists = stat(to.c_str(), &dt) == 0;
-  if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode) || (dst_exists && S_ISDIR(dt.st_mode)) ||
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || (dst_exists && S_ISDIR(dt.st_mode)) ||
       (dst_exists && dt.st_dev == st.st_dev && dt.st_ino == st.st_ino)) {
     ::close(in);  // copying a file onto itself would empty it
     return -1;
@@ -849,6 +850,12 @@ int DosFs::Open(std::string_view dos, OpenMode mode, DosFile& file) {
     case OpenMode::ReadWrite: flags |= O_RDWR; break;
   }
   if (IsDir(r.host)) return mode == OpenMode::Read ? err::kFileNotFound : err::kPermission;
+  // A pipe would hold the program until its other end is used, and a device such as
+  // /dev/zero never ends as a source.
+  struct stat st;
+  if (stat(r.host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+      (mode == OpenMode::Read || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
+    return err::kAccessDenied;
   int fd = ::open(r.host.c_str(), flags, 0666);
   if (fd < 0) return DosError(errno);
   file.fd_ = fd;

@@ -1,11 +1,16 @@
 // Entry lines, listing, sort order and file-series collection.
 #include "browser/dir_list.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <set>
+#include <thread>
 
 #include "browser/browser.h"
 #include "browser_fixture.h"
@@ -171,6 +176,36 @@ TEST_F(Listing, ManySimilarLongNamesGetDistinctAliases) {
     EXPECT_TRUE(app.fs.FileExists("C:\\" + name)) << name;
   }
   EXPECT_TRUE(names.count("LONGMA~1.MBO") && names.count("LONGM~10.MBO") && names.count("LONG~100.MBO"));
+}
+
+// ENTER on a named pipe or a device in the list must not leave the program waiting
+// for a writer or reading an endless device: such entries do not open as sources.
+TEST_F(Listing, PipesAndDevicesDoNotOpenAsSources) {
+  const std::string pipe = t.dir.path() + "/PIPE";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Our own end keeps the pipe open, so a faulty open returns at once instead of blocking.
+  int own = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(own, 0);
+  ASSERT_EQ(symlink("/dev/zero", (t.dir.path() + "/ZERO").c_str()), 0);
+  t.dir.Write("A.TXT", "a\r\n");
+  auto list = List("C:\\*.*");
+  ASSERT_EQ(list.size(), 3u);
+  for (const char* name : {"PIPE", "ZERO"}) {
+    DosFile f;
+    EXPECT_EQ(app.fs.Open(std::string("C:\\") + name, OpenMode::Read, f), err::kAccessDenied) << name;
+  }
+  DosFile f;
+  EXPECT_EQ(app.fs.Open("C:\\PIPE", OpenMode::Append, f), err::kAccessDenied);
+  EXPECT_EQ(app.fs.Open("C:\\A.TXT", OpenMode::Read, f), 0);
+  // Copying the pipe (F4 on its entry) fails at once. Should it read instead, our end
+  // closes soon, so the copy sees the end of the pipe and the check fails, not hangs.
+  std::thread closer([own] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::close(own);
+  });
+  EXPECT_EQ(app.fs.CopyFile("C:\\PIPE", "C:\\COPY.TXT"), -1);
+  closer.join();
+  EXPECT_FALSE(t.dir.Exists("COPY.TXT"));
 }
 
 TEST_F(Listing, MissingDirectoryShowsMessageThenEmptyList) {
