@@ -58,9 +58,14 @@ std::string IndexListHeading(bool from_column, bool arrows_up) {
          "---------------" + a + "Subject:---------------------" + a + "Bytes/Mark";
 }
 
-int PageUpTop(int page_end, int item_count, int rows) {
-  int top = page_end == item_count ? item_count - (2 * rows - 1) : page_end - 2 * rows;
-  return std::max(1, top);
+int PageUpTop(int top, int page_end, int item_count, int rows) {
+  if (rows != kClassicRows) {
+    // Other heights: the page just before the top, so no item is passed over, also
+    // from a last page that holds fewer items than the screen has rows.
+    return std::max(1, top - rows);
+  }
+  int up = page_end == item_count ? item_count - (2 * rows - 1) : page_end - 2 * rows;
+  return std::max(1, up);
 }
 
 int PageDownTop(int page_end, int item_count, int rows) {
@@ -257,7 +262,7 @@ IndexList::Step IndexList::Handle(const std::string& k) {
   } else if (k == key::kUp) {
     Up();
   } else if (k == key::kPgUp) {
-    SetTop(PageUpTop(PageEnd(), Count(), Rows()));
+    SetTop(PageUpTop(top_, PageEnd(), Count(), Rows()));
   } else if (k == key::kPgDn) {
     SetTop(PageDownTop(PageEnd(), Count(), Rows()));
   } else if (k == key::kCtrlPgUp) {
@@ -380,7 +385,7 @@ void IndexList::Down() {
 
 void IndexList::Up() {
   if (offset_ == 0) {
-    SetTop(PageUpTop(PageEnd(), Count(), Rows()));
+    SetTop(PageUpTop(top_, PageEnd(), Count(), Rows()));
   } else {
     MoveCursor(offset_ - 1);
   }

@@ -10,8 +10,10 @@ namespace kv {
 std::string IndexListLine(std::string line1, std::string line2, int mark, bool from_column);
 // Column heading of row 3 (arrows down) or of the row above the status row (arrows up).
 std::string IndexListHeading(bool from_column, bool arrows_up);
-// Top item after PgUp / PgDn, for `rows` list rows and the current page end.
-int PageUpTop(int page_end, int item_count, int rows);
+// Top item after PgUp / PgDn, for `rows` list rows, the current top and page end.
+// The classic 40/39/19 steps hold for 20 rows; other heights page by their rows.
+constexpr int kClassicRows = 20;
+int PageUpTop(int top, int page_end, int item_count, int rows);
 int PageDownTop(int page_end, int item_count, int rows);
 
 }  // namespace kv

@@ -59,9 +59,9 @@ TEST(IndexListHeading, EightyCharactersWithArrows) {
   EXPECT_EQ(IndexListHeading(true, true).size(), 80u);
 }
 
-// page end, item count, list rows -> new top after PgUp and after PgDn.
+// top, page end, item count, list rows -> new top after PgUp and after PgDn.
 struct PageCase {
-  int page_end, count, rows;
+  int top, page_end, count, rows;
   int up, down;
 };
 
@@ -69,18 +69,21 @@ class Paging : public ::testing::TestWithParam<PageCase> {};
 
 TEST_P(Paging, NewTop) {
   const PageCase& c = GetParam();
-  EXPECT_EQ(PageUpTop(c.page_end, c.count, c.rows), c.up);
+  EXPECT_EQ(PageUpTop(c.top, c.page_end, c.count, c.rows), c.up);
   EXPECT_EQ(PageDownTop(c.page_end, c.count, c.rows), c.down);
 }
 
 INSTANTIATE_TEST_SUITE_P(IndexList, Paging,
-                         ::testing::Values(PageCase{61, 100, 20, 21, 61},   // page 41..60
-                                           PageCase{100, 100, 20, 61, 81},  // last page
-                                           PageCase{21, 100, 20, 1, 21},    // first page
-                                           PageCase{20, 20, 20, 1, 1},      // one page only
-                                           PageCase{21, 21, 20, 1, 2},
-                                           PageCase{16, 30, 5, 6, 16},      // 5 rows: 11..15
-                                           PageCase{30, 30, 5, 21, 26}));
+                         ::testing::Values(PageCase{41, 61, 100, 20, 21, 61},   // page 41..60
+                                           PageCase{81, 100, 100, 20, 61, 81},  // last page
+                                           PageCase{95, 100, 100, 20, 61, 81},  // 95..100
+                                           PageCase{1, 21, 100, 20, 1, 21},     // first page
+                                           PageCase{1, 20, 20, 20, 1, 1},       // one page only
+                                           PageCase{1, 21, 21, 20, 1, 2},
+                                           PageCase{11, 16, 30, 5, 6, 16},      // 5 rows: 11..15
+                                           PageCase{26, 30, 30, 5, 21, 26},
+                                           PageCase{41, 45, 45, 10, 31, 36},    // 41..45 of 10 rows
+                                           PageCase{3, 13, 45, 10, 1, 13}));
 
 // A folder of `items` items in C:\MAIL\BOX.TXT with its index file, list entered on
 // item `current`.
@@ -193,6 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"PgDnOnTheLastPage", 100, 81, "<PgDn>", 81, 0},
         MoveCase{"PgDnNearTheEnd", 100, 90, "<PgDn>", 81, 0},
         MoveCase{"PgUpOnTheLastPage", 100, 81, "<PgUp>", 61, 0},
+        // A last page entered by number: still the 20 items before ItemCount - 19.
+        MoveCase{"PgUpOnAShortLastPage", 100, 95, "<PgUp>", 61, 0},
         MoveCase{"PgUpAtTheTop", 100, 1, "<PgUp>", 1, 0},
         MoveCase{"CtrlPgDnJumpsToTheLast", 100, 1, "<C-PgDn>", 100, 0},
         MoveCase{"CtrlPgUpJumpsToTheFirst", 100, 50, "<C-PgUp>", 1, 0},
@@ -236,6 +241,21 @@ TEST(IndexList, ShorterScreenPagesByWholePages) {
   for (int i = 0; i < 7; ++i) EXPECT_EQ(List::ItemOn(l.ShotAt(size_t(i)), 0), tops[i]) << i;
   // On the last page the ten items end with the last one.
   EXPECT_EQ(List::ItemOn(l.ShotAt(4), 9), 37);
+}
+
+TEST(IndexList, ShorterScreenPagesBackFromAShortLastPageWithoutAGap) {
+  // 15 rows, 45 items: the fifth page holds 41..45 only. Back from it come the ten
+  // items before 41, not a page that leaves 36..40 out.
+  for (const char* back : {"<PgUp>", "<Up>"}) {
+    List l(45, 1, 15);
+    ASSERT_TRUE(l.Show(std::string("<PgDn><PgDn><PgDn><PgDn>") + back + "<PgUp><Esc>"));
+    EXPECT_EQ(List::ItemOn(l.ShotAt(4), 0), 41) << back;
+    EXPECT_EQ(List::ItemOn(l.ShotAt(4), 5), 0) << back;
+    EXPECT_EQ(List::ItemOn(l.ShotAt(5), 0), 31) << back;
+    EXPECT_EQ(List::ItemOn(l.ShotAt(5), 9), 40) << back;
+    EXPECT_EQ(List::CursorRow(l.ShotAt(5), 10), 0) << back;
+    EXPECT_EQ(List::ItemOn(l.ShotAt(6), 0), 21) << back;
+  }
 }
 
 // Marks in the list: mark before, key, mark after.
@@ -302,6 +322,54 @@ TEST(IndexList, F2StoresWithTheFlushListWhateverTheSwitch) {
   EXPECT_EQ(l.app.s.FlushListMode, 0);
   EXPECT_EQ(l.Tones().front(), kAttentionBeep);
   EXPECT_EQ(l.LastShot().Row(25).substr(0, 14), " [^PgUp/^PgDn]");
+}
+
+// Mark field of entry n in the index file text: bytes 92..94 + 164 x (n - 1).
+std::string MarkField(const std::string& index, int n) {
+  return index.substr(91 + 164 * size_t(n - 1), 3);
+}
+
+// Item 2 marked =d= and item 3 bookmarked, then a key: what reaches the disk.
+struct StoreCase {
+  const char* name;
+  const char* key;
+  bool stored;
+  const char* flush_list;  // nullptr: no flush list written
+};
+
+class StoredMarks : public ::testing::TestWithParam<StoreCase> {};
+
+TEST_P(StoredMarks, OnlyTheStoringKeysWriteTheIndexFile) {
+  const StoreCase& c = GetParam();
+  List l(30, 1);
+  ASSERT_TRUE(l.Show(std::string("<Down><Del><Down><Ins>") + c.key));
+  const std::string index = l.base.dir.Read("MAIL/BOX.T_X");
+  EXPECT_EQ(MarkField(index, 1), "-.-");
+  EXPECT_EQ(MarkField(index, 2), c.stored ? "-d-" : "-.-");
+  EXPECT_EQ(MarkField(index, 3), c.stored ? "-*-" : "-.-");
+  EXPECT_EQ(MarkField(index, 4), "-.-");
+  EXPECT_EQ(index.size(), 82u + 164u * 30);
+  if (c.flush_list) {
+    EXPECT_EQ(l.base.dir.Read("FLUSHIT.KVL"), c.flush_list);
+  } else {
+    EXPECT_FALSE(l.base.dir.Exists("FLUSHIT.KVL"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    IndexList, StoredMarks,
+    ::testing::Values(StoreCase{"EscKeepsThemInMemory", "<Esc>", false, nullptr},
+                      StoreCase{"EnterKeepsThemInMemory", "<Enter>", false, nullptr},
+                      StoreCase{"CtrlEnterStores", "<C-j>", true, nullptr},
+                      StoreCase{"CtrlBackspaceStores", "<C-BS>", true, nullptr},
+                      StoreCase{"F2StoresWithTheFlushList", "<F2><Esc>", true, "2\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IndexList, CtrlF10StoresEveryItemAsDeleted) {
+  List l(5, 3);
+  ASSERT_TRUE(l.Show("<C-F10><Esc>"));
+  const std::string index = l.base.dir.Read("MAIL/BOX.T_X");
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(MarkField(index, n), "-d-") << n;
 }
 
 TEST(IndexList, MenuPagesInTurn) {
