@@ -574,6 +574,8 @@ bool ItemViewer::ConvertedPageQuestion() {
     c_.Write("Rename text-version of ..\\" + s_.SplitRoot + "." + s_.SplitExt);
     std::string answer = SlashesToBackslashes(Trim(c_.LineInput(" as (filename.ext only!): ")));
     if (answer.empty()) return true;
+    // "NAME." is NAME without an extension, as DOS reads it.
+    if (answer.size() > 1 && answer.find('.') == answer.size() - 1) answer.pop_back();
     if (!ValidRenameName(answer)) {
       ErrorBeep(app_);
       StatusPrompt(app_);

@@ -9,7 +9,7 @@
 namespace kv::test {
 namespace {
 
-const std::pair<int, int> kErrorBeep{800, 2};
+const std::pair<int, int> kErrorBeep{800, 2}, kAttentionBeep{400, 2};
 
 // A mail folder C:\MAIL\BOX.TXT of `items` items with its index file, item `current`
 // loaded with 30 lines.
@@ -209,6 +209,23 @@ INSTANTIATE_TEST_SUITE_P(
                       KeepCase{"SeveralItemsLimit1Keep", 5, 1, Mode::MailNews, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Mark field of entry n in the index file text: bytes 92..94 + 164 x (n - 1).
+std::string MarkField(const std::string& index, int n) {
+  return index.substr(91 + 164 * size_t(n - 1), 3);
+}
+
+TEST(ViewerLeave, CtrlBackspaceWritesTheMarksIntoTheIndexFile) {
+  Folder f;
+  ASSERT_TRUE(f.View("<Del><C-BS>"));
+  EXPECT_TRUE(f.ended);
+  EXPECT_FALSE(f.app.loaded.stop);
+  const std::string index = f.base.dir.Read("MAIL/BOX.T_X");
+  EXPECT_EQ(MarkField(index, 3), "-d-");
+  EXPECT_EQ(MarkField(index, 2), "-.-");
+  ASSERT_EQ(f.Tones().size(), 1u);  // the Del, no error beep from Store marks
+  EXPECT_EQ(f.Tones()[0], kAttentionBeep);
+}
+
 TEST(ViewerLeave, CtrlBackspaceEndsTheProgramAfterStoringMarks) {
   Folder f;
   f.app.s.IndexPresent = 0;  // without an index file Store marks only beeps
@@ -272,6 +289,15 @@ TEST(ConvertedPageQuestion, F7RenamesInTheSameDirectory) {
             " Rename text-version of ..\\PAGE.HTM as (filename.ext only!):");
   EXPECT_FALSE(p.base.dir.Exists("WEB/KVL-TEMP.$$$"));
   EXPECT_EQ(p.base.dir.Read("WEB/page.txt"), "text of the page\r\n");
+  EXPECT_FALSE(p.app.s.HtmlPending);
+  EXPECT_TRUE(p.app.loaded.stop);
+}
+
+TEST(ConvertedPageQuestion, F7NameWithAFinalDotHasNoExtension) {
+  ConvertedPage p;
+  ASSERT_TRUE(p.View("<Esc><F7>page.<Enter>"));
+  EXPECT_FALSE(p.base.dir.Exists("WEB/KVL-TEMP.$$$"));
+  EXPECT_EQ(p.base.dir.Read("WEB/page"), "text of the page\r\n");
   EXPECT_FALSE(p.app.s.HtmlPending);
   EXPECT_TRUE(p.app.loaded.stop);
 }
