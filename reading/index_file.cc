@@ -360,6 +360,7 @@ CheckResult IndexCheck(App& app) {
   FreshItemTable(app);
   ExamineSource(app);  // the size, and the line rule a load needs as much as a scan
   s.IndexedSize = 0;
+  s.IndexPresent = 0;  // a fresh table has no index yet
   s.HeaderSeen = 0;
   if (s.ReadingMode == Mode::FileSeries) {
     // A series is always scanned anew; its index only serves the list and the marks.
