@@ -283,12 +283,13 @@ LoadResult LoadItem(App& app) {
 
   L.ShownLineCount = L.LineCount;
   L.CondensedLines = 0;
-  if (s.ReadingMode != Mode::TextHtml && (s.ItemCount != 1 || s.HeaderSeen)) {
-    const int k = s.CurrentItem;
-    const bool digest_part = k >= 1 && k <= app.items.Capacity() && app.items.digest[size_t(k)];
-    if (s.ReadingMode == Mode::MailNews && s.HeaderShown == 2 && !digest_part) s.HeaderShown = 0;
-    Condense(app);
-  }
+  // Showing a digest part's header (HeaderShown 2) lasts until an item that is not one,
+  // in whatever source that comes: only mail folders have digest parts.
+  const int k = s.CurrentItem;
+  const bool digest_part = s.ReadingMode == Mode::MailNews && k >= 1 &&
+                           k <= app.items.Capacity() && app.items.digest[size_t(k)];
+  if (s.HeaderShown == 2 && !digest_part) s.HeaderShown = 0;
+  if (s.ReadingMode != Mode::TextHtml && (s.ItemCount != 1 || s.HeaderSeen)) Condense(app);
   return LoadResult::Ok;
 }
 

@@ -125,6 +125,14 @@ TEST_F(ItemLoaderTest, DigestPartsShowTheirHeader) {
   EXPECT_EQ(app.loaded.CondensedLines, 4);
 }
 
+TEST_F(ItemLoaderTest, DigestHeaderSettingEndsWithTheNextSource) {
+  Folder(kMail1 + kMail2, Mode::MailFuzzy);
+  s.HeaderShown = 2;  // left by a digest part of the folder read before
+  ASSERT_TRUE(Load(2));
+  EXPECT_EQ(s.HeaderShown, 0);
+  EXPECT_EQ(app.loaded.CondensedLines, 4);
+}
+
 TEST_F(ItemLoaderTest, FormFeedsTabsAndRemapping) {
   Source("T.TXT", Crlf({"\fpage\ttwo", "=", "text=20", "soft=", "q"}), Mode::TextHtml);
   app.items.Recreate(1);
