@@ -36,7 +36,7 @@ int64_t MakeFolder(const std::string& path) {
     item += "Subject: Message number " + std::to_string(n) + " of the benchmark folder\r\n";
     item += "Message-ID: <" + std::to_string(n) + "@example.org>\r\n";
     item += "X-Mailer: Bench 1.0\r\n\r\n";
-    for (int l = 0; l < 130; ++l) {
+    for (int l = 0; l < 134; ++l) {
       std::string line = "Line " + std::to_string(l) + " of message " + std::to_string(n) + ": ";
       while (line.size() < 70) line += "lorem ipsum ";
       line.resize(70);
