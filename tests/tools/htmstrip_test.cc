@@ -262,6 +262,11 @@ TEST_F(Htmstrip, StandsInForWhatCodePage437Lacks) {
       {"\xF0\x9F\x98\x80", "?"},               // an emoji
       {"e\xCC\x81", "e"},                      // a combining mark is dropped
       {"a\xE2\x80\x8B" "b", "ab"},             // zero-width space
+      // w3m draws rules and list bullets with characters code page 437 lacks
+      {"\xE2\x94\x81\xE2\x94\x81\xE2\x94\x83", "\xC4\xC4\xB3"},  // heavy lines
+      {"\xE2\x94\x8F\xE2\x95\xAD\xE2\x95\x8B\xE2\x94\xBB", "\xDA\xDA\xC5\xC1"},  // corners, crossings
+      {"\xE2\x94\x84\xE2\x94\x86\xE2\x95\xB4", "\xC4\xB3\xC4"},  // dashed and half lines
+      {"\xE2\x96\xA1 a \xE2\x96\xAA b \xE2\x97\xA6 c \xE2\x80\xA3 d", "\xFE a \xFE b o c > d"},  // bullets
   };
   for (const auto& c : cases) {
     std::string out = Convert(Body(std::string("<p>") + c.in + "</p>"));

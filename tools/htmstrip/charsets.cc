@@ -55,10 +55,10 @@ constexpr StandIn kStandIns[] = {
     {0x2015, "-"},    {0x2016, "||"},  {0x2017, "_"},    {0x2018, "'"},
     {0x2019, "'"},    {0x201A, ","},   {0x201B, "'"},    {0x201C, "\""},
     {0x201D, "\""},   {0x201E, "\""},  {0x201F, "\""},   {0x2020, "+"},
-    {0x2021, "++"},   {0x2022, "\xF9"}, {0x2024, "."},   {0x2025, ".."},
+    {0x2021, "++"},   {0x2022, "\xF9"}, {0x2023, ">"},   {0x2024, "."},   {0x2025, ".."},
     {0x2026, "..."},  {0x2028, " "},   {0x2029, " "},    {0x202F, " "},
     {0x2030, "o/oo"}, {0x2032, "'"},   {0x2033, "\""},   {0x2039, "<"},
-    {0x203A, ">"},    {0x203E, "-"},   {0x2044, "/"},    {0x2060, ""},
+    {0x203A, ">"},    {0x203E, "-"},   {0x2043, "-"},    {0x2044, "/"},    {0x2060, ""},
     {0x20AC, "EUR"},  {0x2111, "I"},   {0x2116, "No."},  {0x2118, "P"},
     {0x211C, "R"},    {0x2122, "(TM)"}, {0x2126, "\xEA"}, {0x2135, "N"},
     {0x2190, "<-"},   {0x2191, "^"},   {0x2192, "->"},   {0x2193, "v"},
@@ -73,9 +73,10 @@ constexpr StandIn kStandIns[] = {
     {0x2283, "=)"},   {0x2284, "!(="}, {0x2286, "(="},   {0x2287, "=)"},
     {0x2295, "(+)"},  {0x2297, "(x)"}, {0x22A5, "_|_"},  {0x22C5, "\xFA"},
     {0x2308, "|"},    {0x2309, "|"},   {0x230A, "|"},    {0x230B, "|"},
-    {0x2329, "<"},    {0x232A, ">"},   {0x25B2, "^"},    {0x25B6, ">"},
+    {0x2329, "<"},    {0x232A, ">"},   {0x25A1, "\xFE"}, {0x25AA, "\xFE"},
+    {0x25AB, "\xFE"}, {0x25B2, "^"},    {0x25B6, ">"},
     {0x25BA, ">"},    {0x25BC, "v"},   {0x25C0, "<"},    {0x25C4, "<"},
-    {0x25CA, "<>"},   {0x25CB, "o"},   {0x25CF, "o"},    {0x2605, "*"},
+    {0x25CA, "<>"},   {0x25CB, "o"},   {0x25CF, "o"},    {0x25E6, "o"},    {0x2605, "*"},
     {0x2606, "*"},    {0x2660, "^"},   {0x2663, "+"},    {0x2665, "<3"},
     {0x2666, "<>"},   {0x2713, "v"},   {0x2714, "v"},    {0x2715, "x"},
     {0x2716, "x"},    {0x2717, "x"},   {0x2718, "x"},    {0x27E8, "<"},
@@ -91,6 +92,30 @@ static_assert(kGreekUpper.size() == 25 && kGreekLower.size() == 25);
 int FromCp437(char32_t c) {
   int b = kv::UnicodeToCp437(c);
   return b >= 128 ? b : -1;
+}
+
+// Box-drawing characters code page 437 lacks (heavy, dashed, rounded, half lines),
+// as the light line of the same shape, so a rule drawn with them stays a rule.
+char32_t LightBoxLine(char32_t c) {
+  constexpr char32_t kH = 0x2500, kV = 0x2502;
+  if (c <= 0x2503) return (c & 2) ? kV : kH;
+  if (c <= 0x250B) return (c & 2) ? kV : kH;  // dashed: 2504/5 and 2508/9 horizontal
+  if (c <= 0x251B) return 0x250C + ((c - 0x250C) & ~char32_t(3));  // corners, four each
+  if (c <= 0x253B) return 0x251C + ((c - 0x251C) & ~char32_t(7));  // tees, eight each
+  if (c <= 0x254B) return 0x253C;
+  if (c <= 0x254F) return (c & 2) ? kV : kH;
+  switch (c) {
+    case 0x256D: return 0x250C;
+    case 0x256E: return 0x2510;
+    case 0x256F: return 0x2518;
+    case 0x2570: return 0x2514;
+    case 0x2571: return '/';
+    case 0x2572: return '\\';
+    case 0x2573: return 'X';
+    default: break;
+  }
+  if (c >= 0x2574 && c <= 0x257F) return (c & 1) ? kV : kH;
+  return 0;
 }
 
 const char* FindStandIn(char32_t c) {
@@ -253,6 +278,15 @@ void AppendCp437(std::string& out, char32_t c) {
   if (b >= 0) {
     out += char(b);
     return;
+  }
+  if (c >= 0x2500 && c <= 0x257F) {
+    if (char32_t l = LightBoxLine(c)) {
+      int lb = l < 0x80 ? int(l) : FromCp437(l);
+      if (lb >= 0) {
+        out += char(lb);
+        return;
+      }
+    }
   }
   if (const char* s = FindStandIn(c)) {
     out += s;
