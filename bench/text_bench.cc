@@ -1,5 +1,5 @@
 // Opening and paging large text files (long-item mode) beside wc -l on the same file,
-// and the HTML converter on a large page.
+// the HTML test on a text of few line ends, and the HTML converter on a large page.
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 
 #include "bench/bench.h"
 #include "frame/app.h"
+#include "frame/html_conversion.h"
 #include "frame/keys.h"
 #include "platform/command.h"
 #include "platform/dos_fs.h"
@@ -109,6 +110,42 @@ void OpenLargeText(bool crlf) {
 
 Register open_crlf("text_open_crlf", [] { OpenLargeText(true); });
 Register open_lf("text_open_lf", [] { OpenLargeText(false); });
+
+// The HTML test on a large text of few line ends (a log or data dump without them):
+// it must find each line's end at memory speed, not look at every byte.
+void HtmlTestOnLongLines() {
+  Scratch dir;
+  const std::string host = dir.path() + "/ONELINE.TXT";
+  const int mb = 95;
+  {
+    std::ofstream out(host, std::ios::binary);
+    std::string block(1 << 20, 'x');
+    for (size_t i = 0; i < block.size(); i += 100) block[i] = ' ';
+    for (int i = 0; i < mb; ++i) {
+      if (i == mb / 2) block.back() = '\n';  // one line end in the middle
+      out.write(block.data(), std::streamsize(block.size()));
+      block.back() = 'x';
+    }
+  }
+  CommandSeconds("cat '" + host + "' > /dev/null");
+  double wc = CommandSeconds("wc -l '" + host + "' > /dev/null");
+  ScriptConsole con;
+  DosFs fs({{'C', dir.path()}}, 'C', "");
+  CommandRunner cmd(fs, con);
+  App app(con, fs, cmd);
+  app.s.ReadingMode = Mode::TextHtml;
+  app.s.SourceFile = "C:\\ONELINE.TXT";
+  app.s.CurrentPath = "C:\\";
+  int64_t read_before = BytesRead();
+  auto t0 = std::chrono::steady_clock::now();
+  HtmlOutcome r = HtmlTestAndConvert(app);
+  double took = Between(t0, std::chrono::steady_clock::now());
+  std::printf("HTML test, %d MB in two lines: %.3f s (%s), wc -l %.3f s, ratio %.2f, %.1f MB read\n",
+              mb, took, r == HtmlOutcome::Read && !app.s.HtmlPending ? "text" : "?", wc,
+              wc > 0 ? took / wc : 0.0, double(BytesRead() - read_before) / (1 << 20));
+}
+
+Register html_test_long("html_test_long_lines", HtmlTestOnLongLines);
 
 // htmstrip sits in the build folder, the benchmark one folder below it.
 std::string Htmstrip() {

@@ -53,6 +53,9 @@ class HtmlLineTest {
     return false;
   }
   bool Found() const { return found_; }
+  // Nothing more on this line can change its answer: it did not start with "<", or the
+  // tag is already seen. The rest of the line can then be skipped to its end.
+  bool LineDecided() const { return first_ != 0 && (first_ != '<' || tag_); }
 
  private:
   void Reset() {
@@ -78,8 +81,17 @@ bool LooksLikeHtml(App& app, const std::string& name) {
   for (int64_t pos = 1;;) {
     size_t got = 0;
     if (QuietHandler(app, f.ReadAt(pos, buf.data(), buf.size(), got)) || got == 0) break;
-    for (size_t i = 0; i < got; ++i)
-      if (test.Feed(buf[i])) return test.Found();
+    const char* end = buf.data() + got;
+    for (const char* p = buf.data(); p < end; ++p) {
+      if (test.LineDecided()) {
+        // Jump to the line's end; a line that ends beyond this block goes on there.
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t((lf ? lf : end) - p)));
+        p = cr ? cr : lf ? lf : end;
+        if (p == end) break;
+      }
+      if (test.Feed(*p)) return test.Found();
+    }
     pos += int64_t(got);
   }
   return false;

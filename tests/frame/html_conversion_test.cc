@@ -77,6 +77,12 @@ TEST(HtmlTest, DecidesByTheFirstTenCountedLines) {
       {"other tags only", "<p>para</p>\n<div>x</div>\n", false},
       {"plain text", "From: a@b\nSubject: html\n\nhello\n", false},
       {"empty file", "", false},
+      // lines longer than one read block
+      {"long text line, then the tag line", "x" + std::string(300000, 'a') + "\r\n<html>\r\n", true},
+      {"long text line ended by CR alone", "x" + std::string(300000, 'a') + "\r<html>\r", true},
+      {"tag far into a long tag line", "<p>" + std::string(300000, 'a') + "<html>\n", true},
+      {"long lines count", Lines(10, std::string(30000, 'a') + "\r\n") + "<html>\r\n", false},
+      {"long lines with LF only count", Lines(9, "y" + std::string(70000, '<') + "\n") + "<head>\n", true},
   };
   for (const auto& c : cases) {
     test::TestApp t;
