@@ -273,6 +273,13 @@ TEST_F(BrowserScreen, CursorRestoreCountBringsTheCursorBack) {
   app.s.CursorRestoreCount = 50;
   ASSERT_TRUE(Browse("<Esc>"));
   EXPECT_EQ(Cursor(), (Highlight{13, 1, E(29)}));
+  // Three columns: entry 85 of 100 is brought into view two columns scrolled away.
+  app.s.DirColumns = 2;
+  MakeEntries(100);
+  app.s.CursorRestoreCount = 85;
+  ASSERT_TRUE(Browse("<Esc>"));
+  EXPECT_EQ(Row(4), E(40) + " " + E(60) + " " + E(80));
+  EXPECT_EQ(Cursor(), (Highlight{9, 55, E(85)}));
 }
 
 TEST_F(BrowserScreen, ChoosingAFileReturnsItsPath) {
@@ -281,6 +288,18 @@ TEST_F(BrowserScreen, ChoosingAFileReturnsItsPath) {
   EXPECT_EQ(app.s.BrowseSpec, "C:\\E02");
   EXPECT_EQ(app.s.CursorRestoreCount, 2);
   EXPECT_EQ(app.s.ExitRequest, 0);
+}
+
+// Reading a lower-case mail file leaves an upper-case index file beside it; it sorts
+// after its source, so the cursor comes back to the file that was read.
+TEST_F(BrowserScreen, CursorComesBackToALowerCaseSourceAfterItsIndexAppears) {
+  for (const char* n : {"alpha.txt", "inbox.txt", "zeta.txt"}) MakeFile(dir, n, 1, 2001, 2, 3);
+  ASSERT_TRUE(Browse("<Down><Enter>"));
+  ASSERT_EQ(app.s.BrowseSpec, "C:\\inbox.txt");
+  MakeFile(dir, "INBOX.T_X", 1, 2001, 2, 3);
+  ASSERT_TRUE(Browse("<Esc>"));
+  EXPECT_EQ(Row(6), "INBOX   .T_X      1 010203");
+  EXPECT_EQ(Cursor(), (Highlight{5, 1, "inbox   .txt      1 010203"}));
 }
 
 TEST_F(BrowserScreen, LongHostNamesShowAsAliasesAndOpenThroughThem) {
