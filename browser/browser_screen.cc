@@ -383,7 +383,7 @@ Outcome HandleKey(App& app, View& v, const std::string& k) {
   } else if (k.size() == 1 && ((k[0] >= 'A' && k[0] <= 'Z') || (k[0] >= 'a' && k[0] <= 'z'))) {
     return ChangeDrive(app, k[0]);
   } else if (k == key::F(1)) {
-    s.HeaderShown = !s.HeaderShown;
+    s.HeaderShown = s.HeaderShown == 1 ? 0 : 1;  // 2 is the loader's one-item state
     WriteKeyLines(app);
   } else if (k == key::F(2)) {
     switch (s.ReadingMode) {
@@ -444,7 +444,7 @@ void WriteKeyLines(App& app) {
   c.Locate(s.ScreenRows, 1);
   c.BlankRow();
   c.Column(2);
-  c.Write("[" + Label(app, 1) + "]:Header " + (s.HeaderShown ? "ON " : "OFF") + " [" +
+  c.Write("[" + Label(app, 1) + "]:Header " + (s.HeaderShown == 1 ? "ON " : "OFF") + " [" +
           Label(app, 2) + "]:File Type: ");
   const int mode_col = c.Col();
   if (mode_col <= 63) c.Write(std::string(size_t(63 - mode_col + 1), ' '));

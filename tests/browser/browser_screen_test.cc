@@ -342,6 +342,17 @@ TEST_F(BrowserScreen, ModeTextsAndFileSeriesPattern) {
   EXPECT_EQ(app.s.HeaderShown, 1);
 }
 
+// After a digest part the loader leaves HeaderShown at 2, its "this item only" state:
+// the setting itself is off, and F1 turns it on.
+TEST_F(BrowserScreen, HeaderLeftByADigestPartShowsOff) {
+  MakeEntries(1);
+  app.s.HeaderShown = 2;
+  ASSERT_TRUE(Browse("<F1><Esc>"));
+  EXPECT_EQ(RowOf(con.screens[0], 25).substr(0, 16), " [F1]:Header OFF");
+  EXPECT_EQ(Row(25).substr(0, 16), " [F1]:Header ON ");
+  EXPECT_EQ(app.s.HeaderShown, 1);
+}
+
 TEST_F(BrowserScreen, UnmappedDriveLetterShowsItsMessage) {
   MakeEntries(2);
   ASSERT_TRUE(Browse("<Down>qx<Esc>"));
