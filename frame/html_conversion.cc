@@ -134,6 +134,29 @@ std::string PurgeName(const std::string& source) {
 
 }  // namespace
 
+// The converted text goes beside the page. A folder the user may not write to
+// (the HTML manuals under /usr/share/doc) would make every conversion fail, so the
+// text then goes to the temporary folder instead, where the rename puts it too.
+static std::string TempFileFor(App& app) {
+  std::string temp = app.s.CurrentPath + kTempName;
+  if (app.fs.FileExists(temp)) app.fs.Delete(temp);  // a failed delete is ignored
+  DosFile probe;
+  int e = app.fs.Open(temp, OpenMode::Write, probe);
+  if (e == 0) {
+    probe.Close();
+    app.fs.Delete(temp);
+    return temp;
+  }
+  std::string host = app.fs.Env("TMPDIR");
+  if (host.empty()) host = "/tmp";
+  std::string dir = app.fs.ToDos(host);
+  if (dir.empty()) return temp;
+  if (dir.back() != '\\') dir += '\\';
+  std::string fallback = dir + kTempName;
+  if (app.fs.FileExists(fallback)) app.fs.Delete(fallback);
+  return fallback;
+}
+
 HtmlOutcome HtmlTestAndConvert(App& app) {
   Shared& s = app.s;
   s.HtmlPending = false;
@@ -154,8 +177,7 @@ HtmlOutcome HtmlTestAndConvert(App& app) {
   }
 
   const std::string source = s.SourceFile;
-  const std::string temp = s.CurrentPath + kTempName;
-  if (app.fs.FileExists(temp)) app.fs.Delete(temp);  // a failed delete is ignored
+  const std::string temp = TempFileFor(app);
   s.ErrorFlag = 0;
   int status = app.cmd.Run({{CommandArg::Program, "HTMSTRIP"},
                             {CommandArg::DosPath, source},

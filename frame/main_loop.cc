@@ -38,13 +38,14 @@ bool SourceReadable(App& app, const std::string& name) {
   return f.ReadAt(1, &c, 1, got) == 0 && got == 1;
 }
 
-// A source that can be opened and read one line from (a directory cannot).
+// A source that can be opened and read from (a directory cannot). One byte is
+// enough: a first line of gigabytes is not read to find that out.
 bool SourceOpensForLines(App& app, const std::string& name) {
   DosFile f;
   if (app.fs.Open(name, OpenMode::Read, f) != 0) return false;
-  LineReader in(&f);
-  std::string line;
-  return in.ReadLine(line, false) || in.Error() == 0;
+  char c;
+  size_t got = 0;
+  return f.ReadAt(1, &c, 1, got) == 0;
 }
 
 void BrowseCurrentPath(App& app) { app.s.BrowseSpec = app.s.CurrentPath + "*.*"; }

@@ -457,10 +457,12 @@ SourceCheck CheckSource(App& app) {
   int e = app.fs.Open(app.s.SourceFile, OpenMode::Read, f);
   if (e == err::kFileNotFound || e == err::kPathNotFound) return SourceCheck::Gone;
   if (e != 0) return SourceCheck::Unreadable;
-  LineReader in(&f);
-  std::string line;
-  if (in.ReadLine(line, app.s.LfOnly != 0)) return SourceCheck::Readable;
-  return in.Error() ? SourceCheck::Unreadable : SourceCheck::Gone;
+  // One byte tells an emptied source from a readable one; the first line may be
+  // gigabytes long.
+  char c;
+  size_t got = 0;
+  if (f.ReadAt(1, &c, 1, got) != 0) return SourceCheck::Unreadable;
+  return got == 1 ? SourceCheck::Readable : SourceCheck::Gone;
 }
 
 Step ItemViewer::ShowIndex() {

@@ -1,6 +1,8 @@
 // The HTML test, its question, the converter run with its failures, and the ^Z purge.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -172,6 +174,26 @@ TEST(HtmlConversion, ConvertedTextBecomesTheSource) {
   EXPECT_EQ(t.app.s.SplitExt, "HTM");
   EXPECT_EQ(t.con.Suspends(), 1);
   EXPECT_EQ(t.app.s.ErrorFlag, 0);
+}
+
+TEST(HtmlConversion, APageInAFolderWeMayNotWriteToIsConvertedIntoTheTempFolder) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write everywhere";
+  test::TestApp t;
+  t.dir.MakeDir("DOC");
+  t.dir.MakeDir("TMP");
+  Source(t, "DOC/PAGE.HTM", "<html>\n<p>x</p>\n");
+  chmod((t.dir.path() + "/DOC").c_str(), 0555);
+  t.app.s.SourceFile = "C:\\DOC\\PAGE.HTM";
+  t.app.s.CurrentPath = "C:\\DOC\\";
+  t.fs.SetEnv("TMPDIR", t.dir.path() + "/TMP");
+  FakeConverter(t, "printf 'x\\r\\n' > \"$2\"\n");
+  t.con.Type("<Enter>");
+  ASSERT_TRUE(t.Run([&] { EXPECT_EQ(HtmlTestAndConvert(t.app), HtmlOutcome::Read); }));
+  chmod((t.dir.path() + "/DOC").c_str(), 0755);
+  EXPECT_EQ(t.app.s.SourceFile, "C:\\TMP\\KVL-TEMP.$$$");
+  EXPECT_EQ(t.dir.Read("TMP/KVL-TEMP.$$$"), "x\r\n");
+  EXPECT_TRUE(t.app.s.HtmlPending);
+  EXPECT_EQ(t.app.s.CurrentPath, "C:\\DOC\\");  // the page's folder for the rename question
 }
 
 TEST(HtmlConversion, AStaleOutputIsDeletedBeforeTheRun) {
