@@ -128,7 +128,7 @@ TEST_F(Listing, SubdirectoryListsDotEntriesFirst) {
   MakeFile(t.dir, "MAIL/B.TXT", 1, 2000, 1, 1);
   MakeFile(t.dir, "MAIL/A.TXT", 2, 2000, 1, 1);
   t.dir.MakeDir("MAIL/0SUB");
-  // The name part of the spec is ignored: the whole directory is listed.
+  // The name part of the pattern is ignored: the whole directory is listed.
   EXPECT_EQ(List("  C:\\MAIL\\B.TXT  "), (std::vector<std::string>{
                                               ".             [DIR]       ",
                                               "..            [DIR]       ",
