@@ -113,6 +113,37 @@ TEST(WrapRule, CarryJoinsWithoutExtraBlankWhenOneIsThere) {
   EXPECT_EQ(Lines(80, true, true, {t, "cc"}), (V{std::string(78, 'a') + " ", "bb cc"}));
 }
 
+TEST(WrapRule, ExactlyTheWidth) {
+  // A result of exactly the width is one display line; a word that fills a display line
+  // exactly stores it; the last word that fills it exactly stays the carry-over.
+  EXPECT_EQ(Lines(10, true, true, {"0123456789"}), (V{"0123456789"}));
+  EXPECT_EQ(Lines(10, true, true, {"01234", "56789"}), (V{"01234", "56789"}));
+  EXPECT_EQ(Lines(10, true, true, {"aaaa bbbb cc"}), (V{"aaaa bbbb ", "cc"}));
+  EXPECT_EQ(Lines(10, true, true, {"aaaa bbbbbb ccc", "d"}), (V{"aaaa ", "bbbbbb ", "ccc d"}));
+}
+
+TEST(WrapRule, HeaderLineLeavesThePendingCarry) {
+  EXPECT_EQ(Lines(20, true, true, {"aaaa bbbb cccc dddd eeee", "From: x", "ffff"}),
+            (V{"aaaa bbbb cccc dddd ", "From: x", "eeee ffff"}));
+}
+
+TEST(WrapRule, BlanksNeverMakeADisplayLineWhenBrokenIntoWords) {
+  // 25 blanks: two full lines of blanks are dropped, five blanks carry into "x".
+  EXPECT_EQ(Lines(10, true, true, {std::string(25, ' '), "x"}), (V{"     x"}));
+  EXPECT_EQ(Lines(10, true, true, {"abc", std::string(12, ' ')}), (V{"abc"}));
+}
+
+TEST(WrapRule, CarryWithBlankLineIsNotEmpty) {
+  // A line of blanks is joined like any other line; only a line without characters
+  // stores the carry and an empty line.
+  EXPECT_EQ(Lines(10, true, true, {"aaaa bbbb cc", "  ", ""}), (V{"aaaa bbbb ", "cc  ", ""}));
+}
+
+TEST(CutRule, HeaderAndDotLinesAreOrdinaryLines) {
+  EXPECT_EQ(Lines(10, false, true, {"Subject: 0123456789", ".", ""}),
+            (V{"Subject: 0", "123456789", ".", ""}));
+}
+
 TEST(DisplayLineBuilder, StopsAtAFullTable) {
   std::vector<std::string> in(10, "line");
   int stored = 0;

@@ -198,6 +198,27 @@ TEST_F(ItemLoaderTest, LongItemPromptWithWrapAndEsc) {
   EXPECT_EQ(s.BrowseSpec, "C:\\*.*");
 }
 
+TEST_F(ItemLoaderTest, LongItemPromptWithWrapWaitsAtColumn61) {
+  Folder(LongMail(150) + kMail2);
+  app.memory_budget = kBudget120;
+  s.WrapLines = 1;
+  t.con.Type("x");
+  ASSERT_TRUE(Load(1));
+  EXPECT_EQ(Status().substr(60, 17), "...please wait...");
+  EXPECT_TRUE(app.loaded.LongItemNotice);
+}
+
+TEST_F(ItemLoaderTest, IndexedFolderOpensWithTheIndexList) {
+  Folder(kMail1 + kMail2);
+  s.JumpMode = 1;
+  FindIndex(app);
+  // No key: the first screen is the index list, no item was loaded for it.
+  EXPECT_FALSE(t.Run([&] { ReadSource(app); }));
+  EXPECT_EQ(s.JumpMode, 1);  // served once
+  EXPECT_EQ(t.last_screen.find("Hello Bob,"), std::string::npos) << t.last_screen;
+  EXPECT_NE(t.last_screen.find("Meeting notes"), std::string::npos) << t.last_screen;
+}
+
 TEST_F(ItemLoaderTest, ItemThatFitsNeedsNoPrompt) {
   Folder(LongMail(100) + kMail2);  // 107 display lines of room 119
   app.memory_budget = kBudget120;
@@ -241,6 +262,48 @@ TEST_F(ItemLoaderTest, TooLittleMemoryLeavesTheSource) {
   EXPECT_EQ(s.IndexPresent, 0);
   EXPECT_EQ(s.ReloadState, 0);
   EXPECT_FALSE(t.dir.Exists("BOX.T_X"));  // 2 items, below the small-source limit
+}
+
+TEST_F(ItemLoaderTest, TooManySlotsForTheHeaderChangeNothing) {
+  // Two header lines end at line 3, but four slots would be needed.
+  Folder(Crlf({"From: a", "To: b", "", "body", "."}) + kMail2);
+  ASSERT_TRUE(Load(1));
+  EXPECT_EQ(app.loaded.CondensedLines, 0);
+  EXPECT_EQ(Shown(), (V{"From: a", "To: b", "", "body", "."}));
+  // One more line in the header makes room for them.
+  t.dir.Write("BOX.T_X", "");  // no index from the folder before
+  Folder(Crlf({"From: a", "To: b", "X-Other: c", "", "body", "."}) + kMail2);
+  ASSERT_TRUE(Load(1));
+  EXPECT_EQ(app.loaded.CondensedLines, 4);
+  EXPECT_EQ(Shown(), (V{"(no Date:)", "From:       a", "To:         b", "(no Subject:)", "", "body",
+                        "."}));
+}
+
+TEST_F(ItemLoaderTest, SingleItemIsCondensedOnlyAfterAFullHeader) {
+  Folder(Crlf({"Date: 1 Jan 2000", "From: a", "", "text", "."}));
+  ASSERT_EQ(s.ItemCount, 1);
+  ASSERT_EQ(s.HeaderSeen, 0);
+  ASSERT_TRUE(Load(1));
+  EXPECT_EQ(Shown(), (V{"Date: 1 Jan 2000", "From: a", "", "text", "."}));
+  t.dir.Write("BOX.T_X", "");
+  Folder(Crlf({"Date: 1 Jan 2000", "From: a", "Subject: s", "", "text", "."}));
+  ASSERT_EQ(s.HeaderSeen, 1);
+  ASSERT_TRUE(Load(1));
+  EXPECT_EQ(Shown(), (V{"Date:       1 Jan 2000", "From:       a", "Subject: s", "", "text", "."}));
+}
+
+TEST_F(ItemLoaderTest, LongItemSlotsOnlyForLinesFound) {
+  std::string m = Crlf({"X-Junk: 1", "From: a@x", "To: b@y", "X-More: 2", ""});
+  for (int i = 1; i <= 150; ++i) m += "line " + std::to_string(i) + "\r\n";
+  Folder(m + ".\r\n" + kMail2);
+  app.memory_budget = kBudget120;
+  t.con.Type("x");
+  ASSERT_TRUE(Load(1));
+  ASSERT_TRUE(app.loaded.LongItemNotice);
+  EXPECT_EQ(app.loaded.CondensedLines, 2);
+  V shown = Shown();
+  EXPECT_EQ(V(shown.begin(), shown.begin() + 4), (V{"From: a@x", "To: b@y", "", "line 1"}));
+  EXPECT_EQ(app.loaded.ShownLineCount, 2 + 155 - 5 + 1);
 }
 
 TEST_F(ItemLoaderTest, LfOnlyTextThroughOffsets) {
