@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: unit and screen tests,
-# terminal tests under tmux, then the unit tests again under ASan and UBSan.
+# terminal tests under tmux, then the unit tests again under ASan and UBSan, then a short
+# run of each fuzz target.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/scripts/ensure-packages.sh"
@@ -12,4 +13,20 @@ cmake -S "$here" -B "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKOVALIN_SANITI
 cmake --build "$here/build-asan" -j"$jobs"
 (cd "$here/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --output-on-failure -j"$jobs" -LE terminal)
+# The fuzz targets of the file parsers (libFuzzer needs clang), a short run each.
+if command -v clang++ >/dev/null; then
+  cmake -S "$here" -B "$here/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  for src in "$here"/tests/fuzz/*_fuzz.cc; do
+    name="fuzz_$(basename "$src" _fuzz.cc)"
+    cmake --build "$here/build-fuzz" -j"$jobs" --target "$name" >/dev/null
+    corpus="$(mktemp -d)"
+    echo "Fuzzing $name for ${KOVALIN_FUZZ_SECONDS:-20} s"
+    "$here/build-fuzz/tests/fuzz/$name" -max_total_time="${KOVALIN_FUZZ_SECONDS:-20}" \
+      -print_final_stats=0 "$corpus" 2>"$corpus.log" || { tail -40 "$corpus.log"; exit 1; }
+    rm -rf "$corpus" "$corpus.log"
+  done
+else
+  echo "clang++ not found: the fuzz targets were not run" >&2
+fi
 echo "All tests passed."
