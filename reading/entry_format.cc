@@ -42,14 +42,42 @@ std::string Digits(int64_t n, size_t width) { return PadLeft(std::to_string(n), 
 
 }  // namespace
 
+// A keyword (given in lower case) at the start of a line, without regard to case. It
+// runs on every line of a poorly formatted folder, so it copies nothing.
+bool HasKeyword(std::string_view line, std::string_view keyword) {
+  if (line.size() < keyword.size()) return false;
+  for (size_t i = 0; i < keyword.size(); ++i) {
+    char c = line[i];
+    if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+    if (c != keyword[i]) return false;
+  }
+  return true;
+}
+
 HeaderKind ClassifyHeader(std::string_view line) {
-  if (StartsWithNoCase(line, "from:")) return HeaderKind::Sender;
-  if (StartsWithNoCase(line, "to: ")) return HeaderKind::Addressee;
-  if (StartsWithNoCase(line, "subject:")) return HeaderKind::Subject;
-  if (StartsWithNoCase(line, "date:")) return HeaderKind::Date;
-  if (StartsWithNoCase(line, "newsgrou")) return HeaderKind::Newsgroups;
-  if (StartsWithNoCase(line, "reply-")) return HeaderKind::ReplyTo;
-  return HeaderKind::None;
+  if (line.empty()) return HeaderKind::None;
+  switch (line[0]) {
+    case 'f':
+    case 'F':
+      return HasKeyword(line, "from:") ? HeaderKind::Sender : HeaderKind::None;
+    case 't':
+    case 'T':
+      return HasKeyword(line, "to: ") ? HeaderKind::Addressee : HeaderKind::None;
+    case 's':
+    case 'S':
+      return HasKeyword(line, "subject:") ? HeaderKind::Subject : HeaderKind::None;
+    case 'd':
+    case 'D':
+      return HasKeyword(line, "date:") ? HeaderKind::Date : HeaderKind::None;
+    case 'n':
+    case 'N':
+      return HasKeyword(line, "newsgrou") ? HeaderKind::Newsgroups : HeaderKind::None;
+    case 'r':
+    case 'R':
+      return HasKeyword(line, "reply-") ? HeaderKind::ReplyTo : HeaderKind::None;
+    default:
+      return HeaderKind::None;
+  }
 }
 
 std::string SenderText(std::string_view from_line) { return Cut(TrimLeft(From(from_line, 6)), 27); }
