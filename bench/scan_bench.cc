@@ -1,6 +1,7 @@
-// The scanner on a mail folder of 9999 items near 95 MB beside grep counting its "."
-// lines, the index load of the same folder beside cat of the index, and the long-item
-// line table of a 95 MB text file beside wc -l.
+// The scanner on folders of 9999 items near 95 MB (regular and poorly formatted) beside
+// grep counting the lines the scan keys on, the index load of the same folders beside cat
+// of the index (and of a 10 MB folder), and the long-item line table of a 95 MB text file
+// beside wc -l.
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
@@ -21,8 +22,10 @@ namespace {
 
 constexpr int kItems = 9999;
 
-// Items of about 9.5 KB: a header of seven lines, a body of 70-character lines, ".".
-int64_t MakeFolder(const std::string& path) {
+// Items of a header of seven lines, `body` lines of 70 characters, then a "." line in a
+// regular folder or an empty line in a poorly formatted one. 134 lines make about 95 MB
+// in all, 11 lines about 10 MB.
+int64_t MakeFolder(const std::string& path, int body, bool dot_lines) {
   std::ofstream out(path, std::ios::binary);
   std::string item;
   int64_t size = 0;
@@ -36,13 +39,13 @@ int64_t MakeFolder(const std::string& path) {
     item += "Subject: Message number " + std::to_string(n) + " of the benchmark folder\r\n";
     item += "Message-ID: <" + std::to_string(n) + "@example.org>\r\n";
     item += "X-Mailer: Bench 1.0\r\n\r\n";
-    for (int l = 0; l < 134; ++l) {
+    for (int l = 0; l < body; ++l) {
       std::string line = "Line " + std::to_string(l) + " of message " + std::to_string(n) + ": ";
       while (line.size() < 70) line += "lorem ipsum ";
       line.resize(70);
       item += line + "\r\n";
     }
-    item += ".\r\n";
+    item += dot_lines ? ".\r\n" : "\r\n";
     out.write(item.data(), std::streamsize(item.size()));
     size += int64_t(item.size());
   }
@@ -78,28 +81,33 @@ double ToolSeconds(const std::string& command, std::string& output) {
   return seconds;
 }
 
-void ScanFolder() {
+// Scans a generated folder with its index written, beside grep counting the lines the
+// scan keys on, then opens it again with the index present. Returns the load's time.
+double ScanAndLoad(Mode mode, int body) {
   Scratch dir;
   const std::string host = dir.path() + "/BOX.TXT";
-  const int64_t size = MakeFolder(host);
-  // The folder has CR LF line ends: the pattern carries the CR byte.
-  const std::string grep = "LC_ALL=C grep -c '^\\.\r$' '" + host + "'";
+  const bool regular = mode == Mode::MailNews;
+  const int64_t size = MakeFolder(host, body, regular);
+  // The folder has CR LF line ends: the patterns carry the CR byte.
+  const char* pattern = regular ? "^\\.\r$" : "^\r$";
+  const std::string grep = std::string("LC_ALL=C grep -c '") + pattern + "' '" + host + "'";
   std::string count;
   const double tool = ToolSeconds(grep, count);
 
   BenchApp b(dir.path());
   Shared& s = b.app.s;
   s.SourceFile = "C:\\BOX.TXT";
-  s.ReadingMode = Mode::MailNews;
+  s.ReadingMode = mode;
   const long peak_before = PeakKiB();
   const double scan = Seconds([&] {
     FindIndex(b.app);
     IndexCheck(b.app);
   });
   std::printf(
-      "scan of %d items, %.1f MB (index written): %.3f s; grep -c '^\\.$' (CR LF) "
+      "%s: scan of %d items, %.1f MB (index written): %.3f s; grep -c '%s' (CR LF) "
       "%.3f s, counted %s; ratio %.2f\n",
-      s.ItemCount, double(size) / (1 << 20), scan, tool, count.c_str(),
+      regular ? "regular folder" : "poorly formatted folder", s.ItemCount,
+      double(size) / (1 << 20), scan, regular ? "^\\.$" : "^$", tool, count.c_str(),
       tool > 0 ? scan / tool : 0.0);
   std::printf("  peak memory %ld KiB (before the scan %ld KiB)\n", PeakKiB(), peak_before);
 
@@ -113,9 +121,18 @@ void ScanFolder() {
   std::string ignored;
   const double cat = ToolSeconds("cat '" + dir.path() + "/BOX.T_X'", ignored);
   std::printf(
-      "index load of %d entries: %.4f s, %.2f MB read; cat of the index %.4f s; "
+      "  index load of %d entries: %.4f s, %.2f MB read; cat of the index %.4f s; "
       "ratio %.2f\n",
       s.ItemCount, load, double(read) / (1 << 20), cat, cat > 0 ? load / cat : 0.0);
+  return load;
+}
+
+void ScanFolder() {
+  const double load95 = ScanAndLoad(Mode::MailNews, 134);
+  ScanAndLoad(Mode::MailFuzzy, 134);
+  const double load10 = ScanAndLoad(Mode::MailNews, 11);
+  std::printf("index load, %d entries: 10 MB folder %.4f s, 95 MB folder %.4f s\n", kItems,
+              load10, load95);
 }
 
 // A text file of about 95 MB with lines of 20 to 99 characters and CR LF ends.
