@@ -219,6 +219,20 @@ TEST_F(ItemLoaderTest, IndexedFolderOpensWithTheIndexList) {
   EXPECT_NE(t.last_screen.find("Meeting notes"), std::string::npos) << t.last_screen;
 }
 
+TEST_F(ItemLoaderTest, FewerThanAHundredLinesOfRoomMeansLongItemMode) {
+  Folder(kMail1 + kMail2);
+  app.memory_budget = kMemoryReserve + 84 * 99;  // 99 lines of 80 characters
+  ASSERT_TRUE(Load(1));                          // no prompt
+  EXPECT_TRUE(app.loaded.LongItem);
+  EXPECT_FALSE(app.loaded.LongItemNotice);
+  EXPECT_EQ(app.loaded.CondensedLines, 0);  // entered without the prompt: not condensed
+  EXPECT_EQ(app.loaded.LineCount, 17);      // the "." line is not counted
+  app.memory_budget = kMemoryReserve + 84 * 100;
+  ASSERT_TRUE(Load(1));
+  EXPECT_FALSE(app.loaded.LongItem);
+  EXPECT_EQ(app.loaded.CondensedLines, 4);
+}
+
 TEST_F(ItemLoaderTest, ItemThatFitsNeedsNoPrompt) {
   Folder(LongMail(100) + kMail2);  // 107 display lines of room 119
   app.memory_budget = kBudget120;
