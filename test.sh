@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: unit and screen tests,
 # terminal tests under tmux, then the unit tests again under ASan and UBSan, then a short
-# run of each fuzz target.
+# fixed run of each fuzz target.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/scripts/ensure-packages.sh"
@@ -21,8 +21,10 @@ if command -v clang++ >/dev/null; then
     name="fuzz_$(basename "$src" _fuzz.cc)"
     cmake --build "$here/build-fuzz" -j"$jobs" --target "$name" >/dev/null
     corpus="$(mktemp -d)"
-    echo "Fuzzing $name for ${KOVALIN_FUZZ_SECONDS:-20} s"
-    "$here/build-fuzz/tests/fuzz/$name" -max_total_time="${KOVALIN_FUZZ_SECONDS:-20}" \
+    # A fixed seed and run count make the run the same on every machine, so a
+    # finding is a reproducible fault and never a fluke of timing.
+    echo "Fuzzing $name: ${KOVALIN_FUZZ_RUNS:-3000} runs"
+    "$here/build-fuzz/tests/fuzz/$name" -seed=1 -runs="${KOVALIN_FUZZ_RUNS:-3000}" \
       -print_final_stats=0 "$corpus" 2>"$corpus.log" || { tail -40 "$corpus.log"; exit 1; }
     rm -rf "$corpus" "$corpus.log"
   done
