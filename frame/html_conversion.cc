@@ -140,18 +140,9 @@ std::string PurgeName(const std::string& source) {
 static std::string TempFileFor(App& app) {
   std::string temp = app.s.CurrentPath + kTempName;
   if (app.fs.FileExists(temp)) app.fs.Delete(temp);  // a failed delete is ignored
-  DosFile probe;
-  int e = app.fs.Open(temp, OpenMode::Write, probe);
-  if (e == 0) {
-    probe.Close();
-    app.fs.Delete(temp);
-    return temp;
-  }
-  std::string host = app.fs.Env("TMPDIR");
-  if (host.empty()) host = "/tmp";
-  std::string dir = app.fs.ToDos(host);
+  if (CanCreate(app, temp)) return temp;
+  std::string dir = TempFolder(app);
   if (dir.empty()) return temp;
-  if (dir.back() != '\\') dir += '\\';
   std::string fallback = dir + kTempName;
   if (app.fs.FileExists(fallback)) app.fs.Delete(fallback);
   return fallback;

@@ -240,6 +240,22 @@ bool RowProbe(App& app) {
   return true;
 }
 
+std::string TempFolder(App& app) {
+  std::string host = app.fs.Env("TMPDIR");
+  if (host.empty()) host = "/tmp";
+  std::string dir = app.fs.ToDos(host);
+  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  return dir;
+}
+
+bool CanCreate(App& app, const std::string& dos_name) {
+  DosFile probe;
+  if (app.fs.Open(dos_name, OpenMode::Write, probe) != 0) return false;
+  probe.Close();
+  app.fs.Delete(dos_name);
+  return true;
+}
+
 std::string SlashesToBackslashes(std::string s) {
   std::replace(s.begin(), s.end(), '/', '\\');
   return s;

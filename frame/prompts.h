@@ -56,6 +56,12 @@ void MemoryMessage(App& app);
 // Cursor to row ScreenRows; false (and ErrorFlag set) when the screen has fewer rows.
 bool RowProbe(App& app);
 
+// The DOS name of the temporary folder ($TMPDIR, else /tmp) with a trailing
+// backslash, for work files of folders we may not write to; "" when no drive maps it.
+std::string TempFolder(App& app);
+// True when a file of that name can be created (it is created empty, then removed).
+bool CanCreate(App& app, const std::string& dos_name);
+
 // Every path or file-name answer: "/" becomes "\".
 std::string SlashesToBackslashes(std::string s);
 

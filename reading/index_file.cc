@@ -63,7 +63,14 @@ std::string IndexNameFor(App&, const std::string& source) {
   return Upper(dir + root + "." + idx);
 }
 
-std::string SeriesIndexName(const App& app) { return app.s.SeriesPath + ".kovalin-series"; }
+// A series is scanned anew on every visit, so its index may as well live in the
+// temporary folder when the series' own folder cannot be written.
+std::string SeriesIndexName(App& app) {
+  const std::string beside = app.s.SeriesPath + ".kovalin-series";
+  if (CanCreate(app, beside)) return beside;
+  std::string dir = TempFolder(app);
+  return dir.empty() ? beside : dir + ".kovalin-series";
+}
 
 std::string IndexHeader(const App& app, int64_t size) {
   const Shared& s = app.s;

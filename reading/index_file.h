@@ -21,7 +21,7 @@ inline int64_t MarkPosition(int n) { return 92 + kIndexEntry * (n - 1); }
 // the whole name upper-cased.
 std::string IndexNameFor(App& app, const std::string& source);
 // The index file of a file series (hidden, never a member, never another source's index).
-std::string SeriesIndexName(const App& app);
+std::string SeriesIndexName(App& app);
 // The 80-character header line for the source size and ReadingMode.
 std::string IndexHeader(const App& app, int64_t size);
 // Mark field text for an item mark and back ("-.-", "-d-", "-*-", "-r-").

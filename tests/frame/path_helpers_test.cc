@@ -174,3 +174,21 @@ TEST(PromptHelpers, WrapToggleAndRowProbe) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(TempFolderTest, TheTemporaryFolderAsADosNameAndTheCreateProbe) {
+  test::TestApp t;
+  t.dir.MakeDir("TMP");
+  t.fs.SetEnv("TMPDIR", t.dir.path() + "/TMP");
+  EXPECT_EQ(TempFolder(t.app), "C:\\TMP\\");
+  t.fs.SetEnv("TMPDIR", "/no/drive/maps/this");
+  EXPECT_EQ(TempFolder(t.app), "");
+  EXPECT_TRUE(CanCreate(t.app, "C:\\PROBE.TXT"));
+  EXPECT_FALSE(t.dir.Exists("PROBE.TXT"));
+  EXPECT_FALSE(CanCreate(t.app, "C:\\NOPE\\PROBE.TXT"));
+}
+
+}  // namespace
+}  // namespace kv
