@@ -24,7 +24,7 @@ if command -v clang++ >/dev/null; then
     # A fixed seed and run count make the run the same on every machine, so a
     # finding is a reproducible fault and never a fluke of timing.
     echo "Fuzzing $name: ${KOVALIN_FUZZ_RUNS:-3000} runs"
-    "$here/build-fuzz/tests/fuzz/$name" -seed=1 -runs="${KOVALIN_FUZZ_RUNS:-3000}" \
+    "$here/build-fuzz/tests/fuzz/$name" -seed=1 -runs="${KOVALIN_FUZZ_RUNS:-3000}" -artifact_prefix="$corpus-" \
       -print_final_stats=0 "$corpus" 2>"$corpus.log" || { tail -40 "$corpus.log"; exit 1; }
     rm -rf "$corpus" "$corpus.log"
   done
