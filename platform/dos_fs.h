@@ -86,6 +86,7 @@ class DosFile {
 class LineReader {
  public:
   static constexpr size_t kBlock = 1 << 18;
+  static constexpr size_t kWhole = size_t(-1);
   LineReader() = default;
   explicit LineReader(DosFile* file) { Attach(file); }
   void Attach(DosFile* file);
@@ -95,20 +96,29 @@ class LineReader {
   // CR rule: the line is everything up to the next CR; the CR and one LF after it are
   // consumed; a ^Z byte ends the readable text like the end of the file.
   // LF rule (lf_only): up to the next LF, which is consumed; every other byte (CR too)
-  // belongs to the line. Returns false when nothing was left to read.
-  bool ReadLine(std::string& line, bool lf_only);
+  // belongs to the line. At most `keep` bytes go into `line`; `length` gets the line's
+  // full length. Returns false when nothing was left to read.
+  bool ReadLine(std::string& line, bool lf_only, size_t keep = kWhole,
+                int64_t* length = nullptr);
+  // The same lines, only their start positions: appended to `starts` until the read
+  // position reaches `until` (0: no bound), the text ends, or `starts` holds max_size
+  // entries. True when the last line read was the one that reached `until`.
+  bool LineStarts(bool lf_only, int64_t until, std::vector<int64_t>& starts, size_t max_size);
   bool AtEnd(bool lf_only = false);  // no byte left (CR rule: ^Z counts as the end)
   int Error() const { return error_; }
 
  private:
   bool Fill();
   bool HaveData();  // a byte at pos_ is in the buffer (reads the next block if needed)
+  size_t NextCtrlZ(size_t off);  // first ^Z at or after off in the block, or buf_len_
   DosFile* file_ = nullptr;
   std::vector<char> buf_;
   int64_t buf_pos_ = 1;   // file position of buf_[0]
   size_t buf_len_ = 0;
   int64_t pos_ = 1;
   bool ctrl_z_ = false;
+  size_t z_off_ = 0;   // a ^Z found in the block (buf_len_: none) ...
+  size_t z_from_ = 0;  // ... searching from here
   int error_ = 0;
 };
 

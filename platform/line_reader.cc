@@ -1,3 +1,7 @@
+// Buffered line reading for every reader of sources and list files: large blocks,
+// line ends found with memchr, and a line kept only up to a given length, so a line of
+// gigabytes costs no more memory than any other.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos_fs.h"
@@ -23,12 +27,6 @@ void LineReader::Seek(int64_t pos) {
   ctrl_z_ = false;
 }
 
-void LineReader::Discard() {
-  buf_pos_ = pos_;
-  buf_len_ = 0;
-}
-
-// Reads the block that starts at pos_.
 bool LineReader::Fill() {
   buf_pos_ = pos_;
   buf_len_ = 0;
@@ -39,12 +37,25 @@ bool LineReader::Fill() {
     return false;
   }
   buf_len_ = got;
+  const void* z = std::memchr(buf_.data(), kCtrlZ, buf_len_);
+  z_off_ = z ? size_t(static_cast<const char*>(z) - buf_.data()) : buf_len_;
+  z_from_ = 0;
   return got > 0;
 }
 
-bool LineReader::HaveData() {
-  if (pos_ >= buf_pos_ && pos_ < buf_pos_ + int64_t(buf_len_)) return true;
-  return Fill();
+// The CR rule looks for ^Z once per block, not once per line.
+size_t LineReader::NextCtrlZ(size_t off) {
+  if (off < z_from_ || off > z_off_) {
+    const void* z = std::memchr(buf_.data() + off, kCtrlZ, buf_len_ - off);
+    z_off_ = z ? size_t(static_cast<const char*>(z) - buf_.data()) : buf_len_;
+    z_from_ = off;
+  }
+  return z_off_;
+}
+
+void LineReader::Discard() {
+  buf_pos_ = pos_;
+  buf_len_ = 0;
 }
 
 bool LineReader::AtEnd(bool lf_only) {
@@ -53,44 +64,91 @@ bool LineReader::AtEnd(bool lf_only) {
   return !lf_only && buf_[size_t(pos_ - buf_pos_)] == kCtrlZ;
 }
 
-bool LineReader::ReadLine(std::string& line, bool lf_only) {
+bool LineReader::HaveData() {
+  if (pos_ >= buf_pos_ && pos_ < buf_pos_ + int64_t(buf_len_)) return true;
+  return Fill();
+}
+
+bool LineReader::ReadLine(std::string& line, bool lf_only, size_t keep, int64_t* length) {
   line.clear();
-  if (!lf_only && ctrl_z_) return false;
-  if (!HaveData()) return false;
-  bool any = false;
+  int64_t total = 0;
+  auto take = [&](const char* p, size_t n) {
+    if (line.size() < keep) line.append(p, std::min(n, keep - line.size()));
+    total += int64_t(n);
+  };
+  auto done = [&](bool result) {
+    if (length) *length = total;
+    return result;
+  };
+  if (!lf_only && ctrl_z_) return done(false);
+  if (!HaveData()) return done(false);
   for (;;) {
-    size_t off = size_t(pos_ - buf_pos_);
+    const size_t off = size_t(pos_ - buf_pos_);
     const char* p = buf_.data() + off;
-    size_t n = buf_len_ - off;
+    const size_t n = buf_len_ - off;
     if (lf_only) {
-      const char* q = static_cast<const char*>(std::memchr(p, '\n', n));
-      if (q) {
-        line.append(p, size_t(q - p));
+      if (const char* q = static_cast<const char*>(std::memchr(p, '\n', n))) {
+        take(p, size_t(q - p));
         pos_ += (q - p) + 1;
-        return true;
+        return done(true);
       }
     } else {
-      const char* q = static_cast<const char*>(std::memchr(p, '\r', n));
-      size_t span = q ? size_t(q - p) : n;
-      if (const char* z = static_cast<const char*>(std::memchr(p, kCtrlZ, span))) {
-        line.append(p, size_t(z - p));
+      const size_t zn = NextCtrlZ(off) - off;  // bytes before the next ^Z
+      const char* q = static_cast<const char*>(std::memchr(p, '\r', zn));
+      const size_t span = q ? size_t(q - p) : zn;
+      if (!q && zn < n) {
+        const char* z = p + zn;
+        take(p, size_t(z - p));
         pos_ += z - p;
         ctrl_z_ = true;
-        return any || z > p;
+        return done(total > 0);
       }
       if (q) {
-        line.append(p, span);
+        take(p, span);
         pos_ += int64_t(span) + 1;
-        // The LF of a CR LF pair may start the next block.
+        // The LF of a CR LF pair may begin the next block.
         if (HaveData() && buf_[size_t(pos_ - buf_pos_)] == '\n') ++pos_;
-        return true;
+        return done(true);
       }
     }
-    line.append(p, n);
+    take(p, n);
     pos_ += int64_t(n);
-    any = true;
-    if (!Fill()) return true;  // the last line has no line end
+    if (!Fill()) return done(true);  // the last line has no line end
   }
+}
+
+bool LineReader::LineStarts(bool lf_only, int64_t until, std::vector<int64_t>& starts,
+                              size_t max_size) {
+  bool reached = false;
+  std::string scratch;
+  while (starts.size() < max_size && !(until && pos_ >= until)) {
+    if ((!lf_only && ctrl_z_) || !HaveData()) break;
+    const int64_t start = pos_;
+    // A line that ends inside the block is found with one memchr; anything else (a line
+    // across blocks, a ^Z, the end of the file) goes the long way.
+    const size_t off = size_t(pos_ - buf_pos_);
+    const char* p = buf_.data() + off;
+    const char* end = buf_.data() + buf_len_;
+    if (lf_only) {
+      const char* q = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+      if (!q) {
+        if (!ReadLine(scratch, true, 0)) break;
+      } else {
+        pos_ += (q - p) + 1;
+      }
+    } else {
+      const size_t zn = NextCtrlZ(off) - off;
+      const char* q = static_cast<const char*>(std::memchr(p, '\r', zn));
+      if (!q || q + 1 >= end) {
+        if (!ReadLine(scratch, false, 0)) break;
+      } else {
+        pos_ += (q - p) + 1 + (q[1] == '\n' ? 1 : 0);
+      }
+    }
+    starts.push_back(start);
+    reached = until && pos_ >= until;
+  }
+  return reached;
 }
 
 }  // namespace kv
