@@ -10,6 +10,14 @@
 namespace kv {
 namespace {
 
+// Start-up and the loop until the program ends or the keys run out (false).
+bool RunLoop(test::TestApp& t) {
+  return t.Run([&] {
+    StartUp(t.app);
+    MainLoop(t.app);
+  });
+}
+
 std::string Row(const test::TestApp& t, int r) { return t.con.RowTextTrimmed(r); }
 
 // Text of the status row starting at a column (1-based), trailing blanks removed.
@@ -22,10 +30,7 @@ class MainLoopTest : public ::testing::Test {
   // Runs start-up and the loop until ProgramEnd; `at_end` sees the screen as it was
   // when the last key was read.
   void RunToEnd() {
-    ASSERT_TRUE(t.Run([&] {
-      StartUp(t.app);
-      MainLoop(t.app);
-    })) << t.last_screen;
+    ASSERT_TRUE(RunLoop(t)) << t.last_screen;
     ASSERT_TRUE(t.ended);
   }
   test::TestApp t;
@@ -37,10 +42,7 @@ TEST_F(MainLoopTest, EscAtTheSourcePromptEnds) {
 }
 
 TEST_F(MainLoopTest, StartsWithTitleBarAndSourcePrompt) {
-  ASSERT_FALSE(t.Run([&] {
-    StartUp(t.app);
-    MainLoop(t.app);
-  }));
+  ASSERT_FALSE(RunLoop(t));
   EXPECT_EQ(Row(t, 1), " KOVALIN v4.94  -  mail, news and text reader");
   EXPECT_EQ(t.con.RowText(2), std::string(80, ' '));
   EXPECT_EQ(t.con.At(2, 1).bg, 0);  // the bar is in the prompt colours
@@ -70,10 +72,7 @@ TEST_F(MainLoopTest, NewTargetAnswers) {
     test::TestApp tt;
     tt.dir.MakeDir("MAIL");
     tt.con.Type(c.keys);
-    ASSERT_FALSE(tt.Run([&] {
-      StartUp(tt.app);
-      MainLoop(tt.app);
-    }));
+    ASSERT_FALSE(RunLoop(tt));
     EXPECT_EQ(TrimRight(tt.con.RowText(25).substr(1)), c.status);
     EXPECT_EQ(int(tt.con.Tones().size()), c.beeps);
     EXPECT_EQ(tt.con.Tones()[0], std::make_pair(800, 2));
@@ -85,30 +84,21 @@ TEST_F(MainLoopTest, DriveLetterAndDriveColonRestartTheLoopAtTheirRoot) {
     SCOPED_TRACE(answer);
     test::TestApp tt;
     tt.con.Type(std::string("n") + answer + "<Enter>");
-    ASSERT_FALSE(tt.Run([&] {
-      StartUp(tt.app);
-      MainLoop(tt.app);
-    }));
+    ASSERT_FALSE(RunLoop(tt));
     EXPECT_EQ(TrimRight(tt.con.RowText(25).substr(0, 36)), std::string(" Source: ") + shown + "\\*.*");
   }
 }
 
 TEST_F(MainLoopTest, UnmappedDriveInAPathGivesTheDiskMessage) {
   t.con.Type("nQ:\\MAIL\\<Enter>");
-  ASSERT_FALSE(t.Run([&] {
-    StartUp(t.app);
-    MainLoop(t.app);
-  }));
+  ASSERT_FALSE(RunLoop(t));
   EXPECT_EQ(StatusFrom(t, 2), "Disk not available ! (Floppy door open ?)    [any key to continue]");
 }
 
 TEST_F(MainLoopTest, TypedFileAsksTheFormatAndEscGoesBack) {
   t.dir.Write("MAIL/INBOX.TXT", "From: a\r\n");
   t.con.Type("nC:\\MAIL\\INBOX.TXT<Enter><Esc>");
-  ASSERT_FALSE(t.Run([&] {
-    StartUp(t.app);
-    MainLoop(t.app);
-  }));
+  ASSERT_FALSE(RunLoop(t));
   // After ESC at the format question the loop offers the file's directory.
   EXPECT_EQ(TrimRight(t.con.RowText(25).substr(0, 36)), " Source: C:\\MAIL\\*.*");
   EXPECT_EQ(t.app.s.SourceFile, "");
@@ -117,10 +107,7 @@ TEST_F(MainLoopTest, TypedFileAsksTheFormatAndEscGoesBack) {
 TEST_F(MainLoopTest, FormatQuestionText) {
   t.dir.Write("INBOX.TXT", "From: a\r\n");
   t.con.Type("nINBOX.TXT<Enter>");
-  ASSERT_FALSE(t.Run([&] {
-    StartUp(t.app);
-    MainLoop(t.app);
-  }));
+  ASSERT_FALSE(RunLoop(t));
   EXPECT_EQ(StatusFrom(t, 2),
             "Format: Mail/News (Folder)  Ok:[any key]   Toggle:[SPace]   Select new: [ESC]");
   EXPECT_EQ(Row(t, 24), " C:\\INBOX.TXT");  // a typed name is taken from the current directory
@@ -130,10 +117,7 @@ TEST_F(MainLoopTest, EscInTheToggleMovesTheModeOnAndReturnsToTheSourcePrompt) {
   t.dir.Write("INBOX.TXT", "From: a\r\n");
   // SPACE enters the toggle at MailNews; x moves to MailFuzzy; ESC moves on again.
   t.con.Type("nINBOX.TXT<Enter><Space>x<Esc>");
-  ASSERT_FALSE(t.Run([&] {
-    StartUp(t.app);
-    MainLoop(t.app);
-  }));
+  ASSERT_FALSE(RunLoop(t));
   EXPECT_EQ(t.app.s.ReadingMode, Mode::FileSeries);
   EXPECT_EQ(TrimRight(t.con.RowText(25).substr(0, 41)), " Source: C:\\INBOX.TXT");
   EXPECT_EQ(StatusFrom(t, 42), "[ENTER] - Other: any key - Exit:[ESC]");
@@ -153,10 +137,7 @@ TEST_F(MainLoopTest, TogglePromptsInTheirCycle) {
     test::TestApp tt;
     tt.dir.Write("INBOX.TXT", "From: a\r\n");
     tt.con.Type("nINBOX.TXT<Enter><Space>" + std::string(size_t(n), 'x'));
-    ASSERT_FALSE(tt.Run([&] {
-      StartUp(tt.app);
-      MainLoop(tt.app);
-    }));
+    ASSERT_FALSE(RunLoop(tt));
     EXPECT_EQ(TrimRight(tt.con.RowText(25).substr(1)), prompts[n]);
   }
 }
@@ -164,10 +145,7 @@ TEST_F(MainLoopTest, TogglePromptsInTheirCycle) {
 TEST_F(MainLoopTest, EnterOnAModeReturnsToTheFormatQuestionWithIt) {
   t.dir.Write("INBOX.TXT", "From: a\r\n");
   t.con.Type("nINBOX.TXT<Enter><Space>x<Enter>");
-  ASSERT_FALSE(t.Run([&] {
-    StartUp(t.app);
-    MainLoop(t.app);
-  }));
+  ASSERT_FALSE(RunLoop(t));
   EXPECT_EQ(StatusFrom(t, 2),
             "Format: Mail-fuzzy,-Digest  Ok:[any key]   Toggle:[SPace]   Select new: [ESC]");
 }
@@ -177,10 +155,7 @@ TEST_F(MainLoopTest, SeriesKindQuestion) {
   // To the series prompt, ENTER: the kind question with the attention beep; an
   // unknown key clears the series and shows the toggle prompt again.
   t.con.Type("nINBOX.TXT<Enter><Space>xx<Enter>");
-  ASSERT_FALSE(t.Run([&] {
-    StartUp(t.app);
-    MainLoop(t.app);
-  }));
+  ASSERT_FALSE(RunLoop(t));
   EXPECT_EQ(StatusFrom(t, 2),
             "File SERIES / use: - SAME ROOT name: [R] - SAME EXTension: [E] - ALL: [*]");
   ASSERT_FALSE(t.con.Tones().empty());
@@ -189,10 +164,7 @@ TEST_F(MainLoopTest, SeriesKindQuestion) {
   test::TestApp tt;
   tt.dir.Write("INBOX.TXT", "From: a\r\n");
   tt.con.Type("nINBOX.TXT<Enter><Space>xx<Enter>q");
-  ASSERT_FALSE(tt.Run([&] {
-    StartUp(tt.app);
-    MainLoop(tt.app);
-  }));
+  ASSERT_FALSE(RunLoop(tt));
   EXPECT_EQ(tt.app.s.SeriesActive, 0);
   EXPECT_EQ(TrimRight(tt.con.RowText(25).substr(1)),
             "Source: (Mail-)File series - [ENTER] to read, other key to toggle mode");
@@ -255,10 +227,7 @@ TEST(StartUpTest, ConfiguredColoursSurviveAndInverseVideoSwapsThem) {
     test::TestApp t;
     t.dir.Write("KVL-CONF.KVL", "Foreground colour = 14\r\nBackground colour = 1\r\n");
     t.app.command_line = line;
-    ASSERT_FALSE(t.Run([&] {
-      StartUp(t.app);
-      MainLoop(t.app);
-    }));
+    ASSERT_FALSE(RunLoop(t));
     EXPECT_EQ(t.con.At(1, 2).fg, fg);
     EXPECT_EQ(t.con.At(1, 2).bg, bg);
     EXPECT_EQ(t.con.At(2, 1).fg, bg);  // the bar in the prompt colours
@@ -268,10 +237,7 @@ TEST(StartUpTest, ConfiguredColoursSurviveAndInverseVideoSwapsThem) {
 TEST(StartUpTest, InverseVideoWithoutConfiguredColours) {
   test::TestApp t;
   t.app.command_line = "/i";
-  ASSERT_FALSE(t.Run([&] {
-    StartUp(t.app);
-    MainLoop(t.app);
-  }));
+  ASSERT_FALSE(RunLoop(t));
   EXPECT_EQ(t.app.s.TextFg, 7);
   EXPECT_EQ(t.app.s.TextBg, 0);
 }
@@ -280,10 +246,7 @@ TEST(StartUpTest, ASmallerTerminalSetsTheScreenHeight) {
   test::TestApp t(24);
   t.app.s.ScreenRows = 25;
   t.app.s.TextRows = 24;
-  ASSERT_FALSE(t.Run([&] {
-    StartUp(t.app);
-    MainLoop(t.app);
-  }));
+  ASSERT_FALSE(RunLoop(t));
   EXPECT_EQ(t.app.s.ScreenRows, 24);
   EXPECT_EQ(t.app.s.TextRows, 23);
   EXPECT_EQ(TrimRight(t.con.RowText(24).substr(0, 36)), " Source: C:\\*.*");
@@ -307,10 +270,7 @@ namespace {
 
 // Runs start-up and the loop until the keys run out; false when the program ended.
 bool RunUntilKeysRunOut(test::TestApp& t) {
-  bool ran_out = !t.Run([&] {
-    StartUp(t.app);
-    MainLoop(t.app);
-  });
+  bool ran_out = !RunLoop(t);
   return ran_out;
 }
 
