@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "frame/app.h"
 #include "platform/command.h"
@@ -42,8 +43,10 @@ struct TestApp {
   std::string last_screen;   // screen when the keys ran out
 };
 
+// Runs f on a scripted console: false when the keys ran out (the screen is then in
+// last_screen), `ended` set when the program ended.
 template <class F>
-bool TestApp::Run(F&& f) {
+bool RunKeys(F&& f, bool& ended, std::string& last_screen) {
   try {
     f();
   } catch (const ScriptExhausted& e) {
@@ -53,6 +56,11 @@ bool TestApp::Run(F&& f) {
     ended = true;
   }
   return true;
+}
+
+template <class F>
+bool TestApp::Run(F&& f) {
+  return RunKeys(std::forward<F>(f), ended, last_screen);
 }
 
 }  // namespace kv::test

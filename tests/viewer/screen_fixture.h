@@ -60,15 +60,7 @@ struct ScreenApp {
   }
   template <class F>
   bool Run(F&& f) {
-    try {
-      f();
-    } catch (const ScriptExhausted& e) {
-      last_screen = e.screen;
-      return false;
-    } catch (const ProgramEnd&) {
-      ended = true;
-    }
-    return true;
+    return RunKeys(std::forward<F>(f), ended, last_screen);
   }
   const Shot& ShotAt(size_t k) const { return con.shots.at(k); }
   const Shot& LastShot() const { return con.shots.back(); }
