@@ -269,11 +269,6 @@ namespace kv {
 namespace {
 
 // Runs start-up and the loop until the keys run out; false when the program ended.
-bool RunUntilKeysRunOut(test::TestApp& t) {
-  bool ran_out = !RunLoop(t);
-  return ran_out;
-}
-
 TEST(NewTargetTest, RelativeTargetsAreTakenFromTheCurrentDirectory) {
   struct Case {
     const char* keys;
@@ -295,7 +290,7 @@ TEST(NewTargetTest, RelativeTargetsAreTakenFromTheCurrentDirectory) {
     t.dir.Write("TOP.TXT", "From: c\r\n");
     ASSERT_EQ(t.fs.SetCurrent("C:\\HOME"), 0);
     t.con.Type(c.keys);
-    ASSERT_TRUE(RunUntilKeysRunOut(t));
+    ASSERT_FALSE(RunLoop(t));
     EXPECT_EQ(t.app.s.CurrentPath, c.current_path);
     EXPECT_EQ(t.app.s.SourceFile, c.source);
   }
@@ -329,7 +324,7 @@ TEST(OpenSourceTest, TypedEmptyFileOffersItsFolder) {
   test::TestApp t;
   t.dir.Write("MAIL/EMPTY.TXT", "");
   t.con.Type("nMAIL\\EMPTY.TXT<Enter>");
-  ASSERT_TRUE(RunUntilKeysRunOut(t));
+  ASSERT_FALSE(RunLoop(t));
   EXPECT_EQ(TrimRight(t.con.RowText(25).substr(0, 36)), " Source: C:\\MAIL\\*.*");
 }
 
@@ -351,7 +346,7 @@ TEST(NewTargetTest, EmptyAnswerOrAnExistingDirectoryIsBrowsed) {
     test::TestApp t;
     t.dir.MakeDir("MAIL");
     t.con.Type(c.keys);
-    ASSERT_TRUE(RunUntilKeysRunOut(t));
+    ASSERT_FALSE(RunLoop(t));
     EXPECT_EQ(t.app.s.CurrentPath, c.current_path);
     EXPECT_EQ(t.app.s.SourceFile, "");
     EXPECT_TRUE(t.con.Tones().empty());
@@ -423,7 +418,7 @@ TEST(SeriesKindTest, KeysGiveTheKindOrGoBackToTheTogglePrompt) {
     t.dir.Write("INBOX.TXT", "From: a\r\n\r\none\r\n");
     t.dir.Write("INBOX.OLD", "From: b\r\n\r\ntwo\r\n");
     t.con.Type(std::string("nINBOX.TXT<Enter><Space>xx<Enter>") + c.key);
-    ASSERT_TRUE(RunUntilKeysRunOut(t));
+    ASSERT_FALSE(RunLoop(t));
     EXPECT_EQ(t.app.s.SeriesKind, c.kind);
     EXPECT_EQ(t.app.s.SeriesActive, c.active);
     if (c.active) {
