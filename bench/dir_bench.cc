@@ -9,8 +9,8 @@
 
 #include "bench/bench.h"
 #include "browser/browser.h"
-#include "frame/app.h"
-#include "frame/keys.h"
+#include "common/app.h"
+#include "common/keys.h"
 #include "platform/command.h"
 #include "platform/dos_fs.h"
 #include "platform/script_console.h"

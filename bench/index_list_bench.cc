@@ -6,8 +6,8 @@
 #include <string>
 
 #include "bench/bench.h"
-#include "frame/app.h"
-#include "frame/keys.h"
+#include "common/app.h"
+#include "common/keys.h"
 #include "platform/command.h"
 #include "platform/dos_fs.h"
 #include "platform/script_console.h"

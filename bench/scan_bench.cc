@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/bench.h"
-#include "frame/app.h"
+#include "common/app.h"
 #include "platform/command.h"
 #include "platform/dos_fs.h"
 #include "platform/script_console.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "frame/app.h"
+#include "common/app.h"
 #include "frame/html_conversion.h"
-#include "frame/keys.h"
+#include "common/keys.h"
 #include "platform/command.h"
 #include "platform/dos_fs.h"
 #include "platform/script_console.h"

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "browser/browser.h"
-#include "frame/app.h"
-#include "frame/prompts.h"
+#include "common/app.h"
+#include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
 

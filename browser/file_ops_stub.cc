@@ -1,6 +1,6 @@
 // Placeholder until the browser's file operations land.
 #include "browser/file_ops.h"
-#include "frame/app.h"
+#include "common/app.h"
 
 namespace kv {
 

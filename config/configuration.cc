@@ -4,11 +4,10 @@
 #include <string>
 
 #include "config/config.h"
-#include "frame/app.h"
-#include "frame/prompts.h"
+#include "common/app.h"
+#include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
-#include "viewer/remap.h"
 #include "viewer/viewer.h"
 
 namespace kv {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "config/config.h"
-#include "frame/app.h"
-#include "frame/prompts.h"
+#include "common/app.h"
+#include "common/prompts.h"
 #include "platform/console.h"
 
 namespace kv {

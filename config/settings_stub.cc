@@ -1,6 +1,6 @@
 // Placeholder until the settings menus land.
 #include "config/config.h"
-#include "frame/app.h"
+#include "common/app.h"
 
 namespace kv {
 

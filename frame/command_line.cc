@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "frame/app.h"
-#include "frame/prompts.h"
+#include "common/app.h"
+#include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
 

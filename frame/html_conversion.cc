@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/app.h"
+#include "common/app.h"
 #include "frame/main_loop.h"
-#include "frame/prompts.h"
+#include "common/prompts.h"
 #include "platform/command.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"

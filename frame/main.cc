@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/app.h"
+#include "common/app.h"
 #include "frame/command_line.h"
 #include "frame/main_loop.h"
 #include "platform/command.h"

@@ -7,10 +7,10 @@
 
 #include "browser/browser.h"
 #include "config/config.h"
-#include "frame/app.h"
+#include "common/app.h"
 #include "frame/command_line.h"
 #include "frame/html_conversion.h"
-#include "frame/prompts.h"
+#include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
 #include "reading/reading.h"

@@ -30,6 +30,11 @@ inline const std::string kCtrlLeft = Ext(115), kCtrlRight = Ext(116), kCtrlEnd =
 inline const std::string kCtrlPgDn = Ext(118), kCtrlHome = Ext(119), kCtrlPgUp = Ext(132);
 }  // namespace key
 
+// Ends the program from any screen; only the entry point (and tests) catch it.
+struct ProgramEnd {
+  int code = 0;
+};
+
 struct Cell {
   uint8_t ch = ' ';
   uint8_t fg = 7;

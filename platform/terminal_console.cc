@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "frame/app.h"
+#include "platform/console.h"
 #include "platform/signals.h"
 
 namespace kv {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "frame/prompts.h"
+#include "common/prompts.h"
 
 namespace kv {
 

@@ -1,6 +1,6 @@
 #include "reading/header_condense.h"
 
-#include "frame/prompts.h"
+#include "common/prompts.h"
 #include "reading/reading.h"
 
 namespace kv {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "frame/app.h"
-#include "frame/prompts.h"
+#include "common/app.h"
+#include "common/prompts.h"
 #include "platform/console.h"
 #include "reading/entry_format.h"
 #include "reading/reading.h"

@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstring>
 
-#include "frame/app.h"
-#include "frame/prompts.h"
+#include "common/app.h"
+#include "common/prompts.h"
 #include "platform/console.h"
 #include "reading/display_lines.h"
 #include "reading/header_condense.h"

@@ -2,7 +2,7 @@
 // item loader with the viewer.
 #include "reading/reading.h"
 
-#include "frame/app.h"
+#include "common/app.h"
 #include "reading/index_file.h"
 #include "reading/item_loader.h"
 #include "reading/scanner.h"

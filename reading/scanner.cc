@@ -4,13 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "frame/app.h"
-#include "frame/prompts.h"
+#include "common/app.h"
+#include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
 #include "reading/entry_format.h"
 #include "reading/reading.h"
-#include "reading/source_reader.h"
 
 namespace kv {
 
@@ -94,7 +93,7 @@ class Scanner {
   bool ReadLine(std::string& line, bool lf);
 
   DosFile file_;
-  SourceReader reader_;
+  LineReader reader_;
   int64_t length_ = 0;  // full length of the line read last
   int limit_ = 0;
   ScanResult result_;

@@ -6,14 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/app.h"
-#include "frame/keys.h"
-#include "frame/prompts.h"
+#include "common/app.h"
+#include "common/keys.h"
+#include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
 #include "reading/reading.h"
 #include "upkeep/upkeep.h"
-#include "viewer/commands.h"
 #include "viewer/viewer.h"
 
 namespace kv {

@@ -1,5 +1,5 @@
 // Placeholder until the rewrite operations land: a confirmed rewrite changes no file.
-#include "frame/app.h"
+#include "common/app.h"
 #include "upkeep/upkeep.h"
 
 namespace kv {

@@ -1,6 +1,6 @@
 // Placeholders until the viewer commands land: they do nothing visible.
-#include "frame/app.h"
-#include "viewer/commands.h"
+#include "common/app.h"
+#include "viewer/viewer.h"
 
 namespace kv {
 

@@ -1,11 +1,10 @@
 // Character remapping: the char-list loader, the mapping of one line and the
 // remapping prompt with its list chooser.
-#include "viewer/remap.h"
 
 #include <algorithm>
 
-#include "frame/app.h"
-#include "frame/prompts.h"
+#include "common/app.h"
+#include "common/prompts.h"
 #include "platform/command.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"

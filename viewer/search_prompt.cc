@@ -1,6 +1,6 @@
 // The search-text prompt shared by Find in Item, Find in Folder and the index search.
-#include "frame/app.h"
-#include "frame/prompts.h"
+#include "common/app.h"
+#include "common/prompts.h"
 #include "platform/console.h"
 #include "viewer/viewer.h"
 

@@ -1,4 +1,8 @@
-// The item viewer, the shared search prompt and character remapping.
+// The item viewer and what it offers to the rest of the program: the shared search
+// prompt, character remapping, and the commands that live beside the viewer
+// (searches, grab and run, shell, decoding, reply, copy, print and edit). The viewer
+// and the index list call the commands from their key tables; each does its own
+// prompts and says below what the caller still does afterwards.
 #pragma once
 
 #include <string>
@@ -25,5 +29,53 @@ bool MapLine(const App& app, std::string& line);
 void RemapPrompt(App& app);
 // Loads char-list pairs from the reader's position to the end or an end mark.
 void LoadCharList(App& app, LineReader& in);
+
+// Reads one line of a list or configuration file: CR LF and LF line ends both end a
+// line, a line beginning with ^Z ends the file. False at the end or on a read error.
+bool ReadListLine(LineReader& in, std::string& line);
+// The DOS name under which a char-list file can be opened: the name itself, then the
+// path search, then the folders of the shipped helpers; "" when it is nowhere.
+std::string FindListFile(App& app, const std::string& name);
+
+// What the viewer does after a command.
+enum class ViewerStep {
+  Stay,      // go on reading keys
+  ToLoader,  // return to the item loader: CurrentItem is the item to load (or loaded.stop)
+};
+
+// F7: Find in Item; redraws the viewer itself.
+void FindInItem(App& app);
+// Ctrl+F7, or after the index list took the string (from_index_list): Find in Folder
+// from the item after CurrentItem. A hit sets CurrentItem and gives ToLoader (from the
+// index list the caller shows the list again instead).
+ViewerStep FindInFolder(App& app, bool from_index_list);
+
+// F10: Grab URL-Line; Ctrl+F10: Run Batch; both redraw the viewer themselves.
+void GrabLine(App& app);
+void RunBatch(App& app);
+// The one-line editor of the status row; the edited text, or "" when cancelled.
+std::string StatusLineEditor(App& app, const std::string& text);
+// Ctrl+F1: "cls", the notice and an interactive shell; the caller redraws.
+void ViewerDosShell(App& app);
+
+// Ctrl+F8 with a block start set: true when decoded (the caller clears the block and
+// redraws), false when cancelled.
+bool Decode(App& app);
+
+// Ctrl+F4 and Ctrl+F5; each redraws the status line itself.
+void ToggleReplyMode(App& app);
+void CreateReply(App& app);
+
+// F4 and F9 in the viewer, including their redraws; F5: the editor on the current
+// output file (the caller draws the status line and redraws).
+void CopyFromViewer(App& app);
+void PrintFromViewer(App& app);
+void EditOutputFile(App& app);
+// F4 in the index list: copies item CurrentItem through the buffer-file dialog; the
+// list redraws afterwards.
+void CopyFromIndexList(App& app);
+// The buffer-file dialog for join and extract (PendingAction 4 or 8): true when it
+// ended with a target in view.output_file.
+bool ChooseJoinTarget(App& app);
 
 }  // namespace kv

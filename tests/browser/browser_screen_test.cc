@@ -6,8 +6,8 @@
 #include "browser/browser.h"
 #include "browser/dir_list.h"
 #include "browser_fixture.h"
-#include "frame/keys.h"
-#include "frame/prompts.h"
+#include "common/keys.h"
+#include "common/prompts.h"
 
 namespace kv {
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "frame/html_conversion.h"
-#include "frame/prompts.h"
+#include "common/prompts.h"
 #include "support/test_app.h"
 
 namespace kv {

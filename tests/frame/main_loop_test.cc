@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "frame/main_loop.h"
-#include "frame/prompts.h"
+#include "common/prompts.h"
 #include "support/test_app.h"
 
 namespace kv {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "frame/app.h"
+#include "common/app.h"
 #include "platform/command.h"
 #include "platform/dos_fs.h"
 #include "platform/script_console.h"

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "frame/app.h"
+#include "common/app.h"
 #include "reading/reading.h"
 #include "support/test_app.h"
 

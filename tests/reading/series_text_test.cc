@@ -14,7 +14,7 @@
 
 #include "browser/browser.h"
 #include "frame/main_loop.h"
-#include "frame/prompts.h"
+#include "common/prompts.h"
 #include "reading/reading.h"
 #include "support/test_app.h"
 

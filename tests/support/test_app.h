@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "frame/app.h"
+#include "common/app.h"
 #include "platform/command.h"
 #include "platform/dos_fs.h"
 #include "platform/script_console.h"

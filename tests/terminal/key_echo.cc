@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "frame/app.h"
+#include "common/app.h"
 #include "platform/terminal_console.h"
 
 namespace {

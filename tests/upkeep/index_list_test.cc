@@ -2,8 +2,8 @@
 // marks, the menu pages, the index search and the rewrite confirmations.
 #include <gtest/gtest.h>
 
-#include "frame/app.h"
-#include "frame/keys.h"
+#include "common/app.h"
+#include "common/keys.h"
 #include "upkeep/index_list.h"
 #include "upkeep/upkeep.h"
 #include "viewer/screen_fixture.h"

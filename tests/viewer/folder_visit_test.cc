@@ -3,7 +3,7 @@
 // second visit that finds the marks in the index file.
 #include <gtest/gtest.h>
 
-#include "frame/app.h"
+#include "common/app.h"
 #include "frame/main_loop.h"
 #include "viewer/screen_fixture.h"
 

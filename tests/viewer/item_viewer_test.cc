@@ -2,8 +2,8 @@
 // marks, go-to, key help, block marks, hotkeys and leaving the source.
 #include <gtest/gtest.h>
 
-#include "frame/app.h"
-#include "frame/keys.h"
+#include "common/app.h"
+#include "common/keys.h"
 #include "viewer/screen_fixture.h"
 #include "viewer/viewer.h"
 

@@ -2,7 +2,7 @@
 // mode and sources with LF-only line ends page like any other item.
 #include <gtest/gtest.h>
 
-#include "frame/app.h"
+#include "common/app.h"
 #include "reading/reading.h"
 #include "viewer/screen_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/config.h"
-#include "frame/keys.h"
+#include "common/keys.h"
 #include "frame/main_loop.h"
 #include "support/test_app.h"
 

@@ -9,7 +9,6 @@
 
 #include "platform/cp437.h"
 #include "support/test_app.h"
-#include "viewer/remap.h"
 #include "viewer/viewer.h"
 
 namespace kv {

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/app.h"
-#include "frame/keys.h"
+#include "common/app.h"
+#include "common/keys.h"
 #include "platform/script_console.h"
 #include "support/test_app.h"
 

@@ -2,7 +2,7 @@
 // with its index-file rules, the converted-page question, and Ctrl+Backspace.
 #include <gtest/gtest.h>
 
-#include "frame/app.h"
+#include "common/app.h"
 #include "viewer/screen_fixture.h"
 #include "viewer/viewer.h"
 

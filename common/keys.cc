@@ -1,10 +1,10 @@
 // Standard key table, context blocks, hotkeys file and key translation.
-#include "frame/keys.h"
+#include "common/keys.h"
 
 #include <cmath>
 
-#include "frame/app.h"
-#include "frame/prompts.h"
+#include "common/app.h"
+#include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/dos_fs.h"
-#include "reading/source_reader.h"
 
 namespace kv {
 
@@ -45,7 +44,7 @@ struct LoadedItem {
   // The file the item comes from, kept open so each screen reads only the lines it
   // shows; reopened by name when something closed it.
   DosFile src;
-  SourceReader reader;
+  LineReader reader;
   std::string src_name;
   void Release() {
     lines.clear();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frame/prompts.h"
+#include "common/prompts.h"
 #include "support/test_app.h"
 
 namespace kv {

@@ -1,6 +1,6 @@
-// The reading's own line reader against the platform's: the same lines and positions
+// The bounded line reader against the unbounded one: the same lines and positions
 // for both line rules, and a bounded memory for long lines.
-#include "reading/source_reader.h"
+#include "platform/dos_fs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 namespace kv {
 namespace {
 
-TEST(SourceReader, SameLinesAsLineReader) {
+TEST(LineReaderBlocks, SameLinesAsLineReader) {
   test::TestApp t;
   std::mt19937 rng(7);
   const char alphabet[] = {'a', 'b', '\r', '\n', 0x1a, ' ', '\0', '.'};
   for (int round = 0; round < 200; ++round) {
     size_t n = rng() % 2000;
-    if (round % 20 == 0) n = SourceReader::kBlock + rng() % 50;  // lines across blocks
+    if (round % 20 == 0) n = LineReader::kBlock + rng() % 50;  // lines across blocks
     std::string data(n, 'x');
     for (char& c : data) c = rng() % 4 ? 'x' : alphabet[rng() % sizeof alphabet];
     t.dir.Write("F", data);
@@ -27,7 +27,7 @@ TEST(SourceReader, SameLinesAsLineReader) {
       ASSERT_EQ(t.fs.Open("C:\\F", OpenMode::Read, a), 0);
       ASSERT_EQ(t.fs.Open("C:\\F", OpenMode::Read, b), 0);
       LineReader want(&a);
-      SourceReader got;
+      LineReader got;
       got.Attach(&b);
       std::string lw, lg;
       for (int line = 0;; ++line) {
@@ -45,13 +45,13 @@ TEST(SourceReader, SameLinesAsLineReader) {
 }
 
 // Line starts gathered in one go match a line-by-line read, bound and all.
-TEST(SourceReader, LineStartsMatchReadLine) {
+TEST(LineReaderBlocks, LineStartsMatchReadLine) {
   test::TestApp t;
   std::mt19937 rng(11);
   const char alphabet[] = {'\r', '\n', 0x1a, ' '};
   for (int round = 0; round < 200; ++round) {
     size_t n = rng() % 3000;
-    if (round % 25 == 0) n = SourceReader::kBlock * 2 + rng() % 50;
+    if (round % 25 == 0) n = LineReader::kBlock * 2 + rng() % 50;
     std::string data(n, 'x');
     for (char& c : data) c = rng() % 5 ? 'x' : alphabet[rng() % sizeof alphabet];
     t.dir.Write("F", data);
@@ -61,7 +61,7 @@ TEST(SourceReader, LineStartsMatchReadLine) {
       DosFile a, b;
       ASSERT_EQ(t.fs.Open("C:\\F", OpenMode::Read, a), 0);
       ASSERT_EQ(t.fs.Open("C:\\F", OpenMode::Read, b), 0);
-      SourceReader one, all;
+      LineReader one, all;
       one.Attach(&a);
       all.Attach(&b);
       one.Seek(from);
@@ -83,12 +83,12 @@ TEST(SourceReader, LineStartsMatchReadLine) {
   }
 }
 
-TEST(SourceReader, SeekAndWholeLines) {
+TEST(LineReaderBlocks, SeekAndWholeLines) {
   test::TestApp t;
   t.dir.Write("F", "one\r\ntwo\r\nthree");
   DosFile f;
   ASSERT_EQ(t.fs.Open("C:\\F", OpenMode::Read, f), 0);
-  SourceReader r;
+  LineReader r;
   r.Attach(&f);
   r.Seek(6);
   std::string line;

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <vector>
 
-#include "frame/keys.h"
+#include "common/keys.h"
 #include "platform/console.h"
 #include "support/test_app.h"
 

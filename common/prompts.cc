@@ -1,9 +1,9 @@
-#include "frame/prompts.h"
+#include "common/prompts.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "frame/app.h"
+#include "common/app.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
 

@@ -4,22 +4,18 @@
 
 #include <cstdint>
 
-#include "browser/browser_state.h"
-#include "frame/keys.h"
-#include "frame/shared.h"
-#include "reading/reading_state.h"
-#include "viewer/viewer_state.h"
+#include "common/browser_state.h"
+#include "common/keys.h"
+#include "common/reading_state.h"
+#include "common/shared.h"
+#include "common/viewer_state.h"
+#include "platform/console.h"
 
 namespace kv {
 
 class Console;
 class DosFs;
 class CommandRunner;
-
-// Ends the program from any screen; only the entry point (and tests) catch it.
-struct ProgramEnd {
-  int code = 0;
-};
 
 struct App {
   App(Console& c, DosFs& f, CommandRunner& r) : con(c), fs(f), cmd(r) {}
