@@ -1,4 +1,5 @@
 // Placeholder until the browser's file operations land.
+#include "browser/browser.h"
 #include "browser/file_ops.h"
 #include "common/app.h"
 
@@ -12,5 +13,6 @@ OpEnd PrintEntry(App&, int) { return OpEnd::KeyLines; }
 OpEnd DeleteEntry(App&, int) { return OpEnd::KeyLines; }
 OpEnd Hook2Entry(App&, int) { return OpEnd::WholeScreen; }
 OpEnd DosShell(App&) { return OpEnd::WholeScreen; }
+void PickFromList(App&, ListMode, const std::string&, std::string&, bool) {}
 
 }  // namespace kv
