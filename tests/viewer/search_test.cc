@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/app.h"
+#include "frame/main_loop.h"
 #include "reading/item_loader.h"
 #include "viewer/screen_fixture.h"
 #include "viewer/viewer.h"
@@ -385,6 +386,43 @@ TEST(FindInFolder, FromTheIndexListShowsTheListAtTheItemFound) {
   EXPECT_NE(list.Row(2).find("Mail/News items in File: "), std::string::npos);
   EXPECT_EQ(list.Row(4).substr(0, 5), "0007 ");
   EXPECT_EQ(f.Tones(), Tones{kAttentionBeep});
+}
+
+// The whole program on a folder with CR LF and one with LF line ends: Find in Folder
+// loads the item found, Find in Item then moves to a line of it.
+TEST(Search, InAFolderOpenedFromTheSourcePrompt) {
+  for (const std::string nl : {"\r\n", "\n"}) {
+    std::string text;
+    for (int n = 1; n <= 4; ++n) {
+      const std::string i = std::to_string(n);
+      text += "From: Sender " + i + " <s" + i + "@example.org>" + nl + "To: Reader <r@example.org>" +
+              nl + "Date: Mon, " + i + " Jan 2024 10:00:00" + nl + "Subject: Item number " + i +
+              nl + nl + "Body of item " + i + "." + nl + "." + nl;
+    }
+    ScreenApp t;
+    t.base.dir.Write("MAIL/BOX.TXT", text);
+    t.con.Type("xC:\\MAIL\\BOX.TXT<Enter><Enter>"  // the source and any key at "Format: "
+               "<C-F7>number 3<Enter><Enter><Wait>" // item 3
+               "<F7>xBody<Enter><Enter>"            // a new string, its body line
+               "<Esc><Esc><Esc>");
+    ASSERT_TRUE(t.Run([&] {
+      StartUp(t.app);
+      MainLoop(t.app);
+    })) << t.last_screen;
+    const auto& shots = t.con.shots;
+    size_t at = 0;
+    while (at < shots.size() && shots[at].Trimmed(25).find(" String (in ITEM)") != 0) ++at;
+    ASSERT_LT(at, shots.size());
+    // Item 3 shown when F7 was pressed, its body line on row 1 after the search.
+    const Shot& item = shots.at(at - 1);
+    EXPECT_EQ(item.Row(25).substr(0, 15), " Msg.# 3  of 4 ") << nl.size();
+    bool subject = false;
+    for (int r = 1; r <= 24; ++r) subject = subject || item.Trimmed(r) == "Subject: Item number 3";
+    EXPECT_TRUE(subject);
+    const Shot& found = shots.at(at + 7);
+    EXPECT_EQ(found.Trimmed(1), "Body of item 3.");
+    EXPECT_EQ(found.Row(25).substr(0, 15), " Msg.# 3  of 4 ");
+  }
 }
 
 }  // namespace
