@@ -27,6 +27,7 @@ constexpr char kCtrlZ = 0x1a;
 // A block of one file held in memory: bytes base .. base + len - 1 (1-based).
 struct Window {
   DosFile* file = nullptr;
+  size_t block = kBlock;  // bytes read at a time
   std::vector<char> buf;
   int64_t base = 1;
   size_t len = 0;
@@ -42,7 +43,7 @@ struct Window {
   }
   // Reads the block that starts at pos; false on a read error.
   bool Fill(int64_t pos) {
-    if (buf.size() < kBlock) buf.resize(kBlock);
+    if (buf.size() < block) buf.resize(block);
     base = pos;
     len = 0;
     size_t got = 0;
@@ -166,11 +167,14 @@ enum class Outcome { Found, EndOfItem, EndOfFile, Aborted };
 class FolderSearch {
  public:
   FolderSearch(App& app, const std::string& text)
-      : app_(app), text_(text), cr_rule_(app.s.LfOnly == 0) {}
+      : app_(app), text_(text), cr_rule_(app.s.LfOnly == 0) {
+    // A block always holds more than the string, so every read moves on.
+    win_.block = std::max(kBlock, 2 * text.size());
+  }
 
   bool Open(const std::string& name) {
     file_.Close();
-    win_.Reset(&file_);
+    win_.Reset(&file_);  // no note of the last file's end is kept
     return app_.fs.Open(name, OpenMode::Read, file_) == 0;
   }
 
