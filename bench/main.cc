@@ -80,7 +80,7 @@ std::string RunChild(const Bench& b) {
 }
 
 void PrintTable(const std::string& lines) {
-  std::printf("\n%-44s %9s  %-12s %9s %7s %6s %8s\n", "measure", "ours s", "tool", "tool s",
+  std::printf("\n%-52s %9s  %-12s %9s %7s %6s %8s\n", "measure", "ours s", "tool", "tool s",
               "ratio", "goal", "peak MB");
   std::istringstream in(lines);
   std::string row;
@@ -94,7 +94,7 @@ void PrintTable(const std::string& lines) {
     const double ratio = tool > 0 ? ours / tool : 0;
     char goal_text[16] = "-";
     if (goal > 0) std::snprintf(goal_text, sizeof goal_text, "%.2f", goal);
-    std::printf("%-44s %9.4f  %-12s %9.4f %7.2f %6s %8.1f  %s%s\n", f[0].c_str(), ours, f[2].c_str(),
+    std::printf("%-52s %9.4f  %-12s %9.4f %7.2f %6s %8.1f  %s%s\n", f[0].c_str(), ours, f[2].c_str(),
                 tool, ratio, goal_text, std::atof(f[5].c_str()) / 1024,
                 goal > 0 ? (ratio <= goal ? "met" : "MISSED") : "", f[6].empty() ? "" : ("  " + f[6]).c_str());
   }

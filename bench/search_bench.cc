@@ -64,24 +64,6 @@ int64_t WriteFolder(App& app, const std::string& path, int items, int body, int 
   return pos - 1;
 }
 
-// A command's time with its output read through a pipe (grep stops at the first match
-// when it writes to /dev/null); the second of two runs, so the page cache is warm.
-double PipeSeconds(const std::string& command, std::string& output) {
-  double seconds = 0;
-  for (int run = 0; run < 2; ++run) {
-    output.clear();
-    seconds = Seconds([&] {
-      if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (std::fgets(buf, sizeof buf, p)) output += buf;
-        pclose(p);
-      }
-    });
-  }
-  if (!output.empty() && output.back() == '\n') output.pop_back();
-  return seconds;
-}
-
 // Find in Folder from item 1 (as after the index list took the string): the best of
 // two runs, and the item found.
 double FolderSearchSeconds(App& app, int& found) {
@@ -104,13 +86,15 @@ void CompareFolderSearch(const char* what, int items, int body, int at, size_t l
   b.app.s.SourceFile = "C:\\BOX.TXT";
   b.app.s.LfOnly = lf;
   std::string count;
-  const double grep = PipeSeconds("LC_ALL=C grep -F -c '" + kNeedle + "' '" + host + "'", count);
+  const double grep = ToolSeconds("LC_ALL=C grep -F -c '" + kNeedle + "' '" + host + "'", count);
   int found = 0;
   const double ours = FolderSearchSeconds(b.app, found);
   std::printf("%s (%s), %d items, %.1f MB: Find in Folder %.3f s, found in item %d; "
               "grep -F -c %.3f s, counted %s; ratio %.2f\n",
               what, lf ? "LF" : "CR LF", items, double(size) / (1 << 20), ours, found, grep,
               count.c_str(), grep > 0 ? ours / grep : 0.0);
+  Report(std::string("Find in Folder, ") + what + ", " + (lf ? "LF" : "CR LF"), ours, "grep -F -c",
+         grep, long_line ? 0 : 2.0);
 }
 
 void FolderSearch() {
@@ -150,12 +134,13 @@ void LongLineSearch() {
   b.con.Type("<Enter>");  // the confirmation
   const double ours = Seconds([&] { FindInItem(b.app); });
   std::string count;
-  const double grep = PipeSeconds("LC_ALL=C grep -F -c '" + kNeedle + "' '" + host + "'", count);
+  const double grep = ToolSeconds("LC_ALL=C grep -F -c '" + kNeedle + "' '" + host + "'", count);
   const int line = b.app.view.top + b.app.view.cursor_row;
   std::printf("Find in Item, %d lines (long-item mode: %s), %.1f MB with a 10 MB line: %.3f s, "
               "found on line %d; grep -F -c %.3f s; ratio %.2f\n",
               b.app.loaded.ShownLineCount, b.app.loaded.LongItem ? "yes" : "no",
               double(size) / (1 << 20), ours, line, grep, grep > 0 ? ours / grep : 0.0);
+  Report("Find in Item past a 10 MB line", ours, "grep -F -c", grep);
 }
 
 const Register folder("folder_search", FolderSearch);
