@@ -203,7 +203,7 @@ void GrabLine(App& app) {
   app.con.Locate(row, 1);
   app.con.Write(FetchLine(app, line));
   // In long-item mode the whole source line, so a long address is not cut at the width.
-  v.grabbed = FetchWholeLine(app, line);
+  v.grabbed = TrimRight(FetchWholeLine(app, line));
   std::string edited = StatusLineEditor(app, v.grabbed, line);
   if (!edited.empty()) {
     v.grabbed = edited;
