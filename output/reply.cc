@@ -194,6 +194,14 @@ bool Exists(App& app, const std::string& name) {
   return e == 0 || e == err::kAccessDenied || app.fs.DirExists(name);
 }
 
+// OutputPath, or the DOS current directory when it is empty, so that the current
+// output file is a full path whatever directory is current later.
+std::string ReplyFolder(App& app) {
+  if (!app.s.OutputPath.empty()) return app.s.OutputPath;
+  const std::string dir = app.fs.CurrentDir();
+  return std::string(1, app.fs.CurrentDrive()) + ":\\" + dir + (dir.empty() ? "" : "\\");
+}
+
 void TooManyReplies(App& app, const std::string& tmpl) {
   ClearStatusRow(app);
   ErrorBeep(app);
@@ -396,7 +404,7 @@ void CreateReply(App& app) {
       DrawViewerStatus(app);
       return;
     }
-    full = s.OutputPath + name;
+    full = ReplyFolder(app) + name;
     if (!Exists(app, full)) break;
     ++v.reply_counter;
   }

@@ -94,13 +94,13 @@ TEST(ReplyFile, MailItemByteForByte) {
   EXPECT_EQ(t.ShotAt(1).Trimmed(25),
             " Reply-Filename is set to: Mail.$()       -  Toggle:[SPACE]  -  Ok:[ENTER]");
   EXPECT_EQ(t.File("Mail.$1"), Crlf({"anna@example.org", "Re: Meeting notes", ""}));
-  EXPECT_EQ(t.app.view.output_file, "Mail.$1");
+  EXPECT_EQ(t.app.view.output_file, "C:\\Mail.$1");
   EXPECT_TRUE(t.app.view.reply_mode);
   EXPECT_EQ(t.app.items.mark[1], 3);
   EXPECT_EQ(t.Tones(), (std::vector<std::pair<int, int>>{kAttentionBeep}));
   // The whole item, confirmed, from its subject line on; re-flowed to 70.
   ASSERT_TRUE(t.Append("y"));
-  EXPECT_EQ(t.ShotAt(3).Trimmed(25), " Copy WHOLE item to Mail.$1 ??? Confirm:[y]");
+  EXPECT_EQ(t.ShotAt(3).Trimmed(25), " Copy WHOLE item to C:\\Mail.$1 ??? Confirm:[y]");
   EXPECT_EQ(t.File("Mail.$1"),
             Crlf({"anna@example.org", "Re: Meeting notes", "",
                   "> Subject: Meeting notes", "> ", "> Hello Bob,", "> ",
@@ -109,23 +109,36 @@ TEST(ReplyFile, MailItemByteForByte) {
                   "> Regards,", "> Anna", "> ."}));
 }
 
-TEST(ReplyFile, BracketsOptionKeepsThemAndReplyToWins) {
-  Reply t;
-  t.app.s.BracketsKept = 1;
-  std::string folder = kMailFolder;
-  folder.insert(folder.find("Subject:"), "Reply-To: list@example.org\r\n");
-  t.Folder(folder);
-  ASSERT_TRUE(t.Load(1));
-  ASSERT_TRUE(t.Press("<C-F5><Enter>"));
-  EXPECT_EQ(t.File("Mail.$1"), Crlf({"<list@example.org>", "Re: Meeting notes", ""}));
+TEST(ReplyFile, BracketsOptionAndReplyTo) {
+  std::string with_reply_to = kMailFolder;
+  with_reply_to.insert(with_reply_to.find("Subject:"), "Reply-To: list@example.org\r\n");
+  struct Case {
+    const std::string& folder;
+    int brackets;
+    const char* address;
+  };
+  for (const Case& c : {Case{kMailFolder, 1, "<anna@example.org>"},
+                        Case{with_reply_to, 0, "list@example.org"},
+                        Case{with_reply_to, 1, "<list@example.org>"}}) {
+    Reply t;
+    t.app.s.BracketsKept = c.brackets;
+    t.Folder(c.folder);
+    ASSERT_TRUE(t.Load(1));
+    ASSERT_TRUE(t.Press("<C-F5><Enter>"));
+    EXPECT_EQ(t.File("Mail.$1"), Crlf({c.address, "Re: Meeting notes", ""}));
+  }
 }
 
+// Without an output path the file goes to the current directory, named in full.
 TEST(ReplyFile, NoSubjectGivesItsPlaceholder) {
   Reply t;
   t.Folder(kMailFolder);
+  t.base.dir.MakeDir("HOME");
+  ASSERT_EQ(t.base.fs.SetCurrent("C:\\HOME"), 0);
   ASSERT_TRUE(t.Load(2));
   ASSERT_TRUE(t.Press("<C-F5><Enter>"));
-  EXPECT_EQ(t.File("Mail.$1"),
+  EXPECT_EQ(t.app.view.output_file, "C:\\HOME\\Mail.$1");
+  EXPECT_EQ(t.File("HOME/Mail.$1"),
             Crlf({"carol@example.org",
                   "Re: (SUBJECT here or line all empty; NEXT LINE MUST BE EMPTY too !)", ""}));
 }
@@ -256,7 +269,7 @@ TEST(ReplyFile, ChooserTogglesTemplatesAndEscCreatesNothing) {
   // A template without "." and "(" names the files after "MAIL.$()".
   ASSERT_TRUE(t.Press("<C-F5><Enter>"));
   EXPECT_TRUE(t.base.dir.Exists("MAIL.$1"));
-  EXPECT_EQ(t.app.view.output_file, "MAIL.$1");
+  EXPECT_EQ(t.app.view.output_file, "C:\\MAIL.$1");
 }
 
 TEST(ReplyFile, NothingToReplyTo) {
