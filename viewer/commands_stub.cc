@@ -4,13 +4,7 @@
 
 namespace kv {
 
-void GrabLine(App&) {}
-void RunBatch(App&) {}
-std::string StatusLineEditor(App&, const std::string& text) { return text; }
-void ViewerDosShell(App&) {}
 bool Decode(App&) { return false; }
-void ToggleReplyMode(App&) {}
-void CreateReply(App&) {}
 void CopyFromViewer(App&) {}
 void PrintFromViewer(App&) {}
 void EditOutputFile(App&) {}

@@ -53,8 +53,10 @@ ViewerStep FindInFolder(App& app, bool from_index_list);
 // F10: Grab URL-Line; Ctrl+F10: Run Batch; both redraw the viewer themselves.
 void GrabLine(App& app);
 void RunBatch(App& app);
-// The one-line editor of the status row; the edited text, or "" when cancelled.
-std::string StatusLineEditor(App& app, const std::string& text);
+// The one-line editor of the status row; the edited text, or "" when cancelled (the
+// caller redraws its status line). Ins appends the lines after display line
+// follow_from (0: none). A text of blanks only comes back unchanged at once.
+std::string StatusLineEditor(App& app, const std::string& text, int follow_from = 0);
 // Ctrl+F1: "cls", the notice and an interactive shell; the caller redraws.
 void ViewerDosShell(App& app);
 
