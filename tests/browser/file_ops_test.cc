@@ -436,5 +436,21 @@ TEST_F(FileOps, FailedCopyLeavesNoPartialTargetAndKeepsTheOldOne) {
   EXPECT_EQ(n, 1);  // no work file left behind
 }
 
+// Settings changed in the menu from the browser hold for the rest of the run.
+TEST_F(FileOps, SettingsMenuReachesTheBrowser) {
+  for (int i = 0; i < 21; ++i) dir.Write("F" + std::to_string(10 + i) + ".TXT", "line\r\n");
+  fs.SetEnv("KOVALIN_LPT3", bin.path() + "/lpt3.out");
+  ASSERT_TRUE(Browse("<Esc>"));
+  EXPECT_EQ(con.RowText(4).substr(27, 6), "F30   ");  // the 21st entry in column 2
+  ASSERT_TRUE(Browse("<F8>d1<Enter><Esc>" "<F8><Space>p3<Enter><Esc>" "<F9><Esc>"));
+  EXPECT_EQ(con.RowTextTrimmed(4), "F10     .TXT      6 " + Entry(0).substr(20));
+  EXPECT_EQ(app.s.PrinterDevice, "LPT3");
+  EXPECT_EQ(bin.Read("lpt3.out"), "line\r\n");
+  // The next call of the browser lists in one column too, and scrolls by rows.
+  ASSERT_TRUE(Browse("<Esc>"));
+  EXPECT_EQ(con.RowTextTrimmed(4).size(), 26u);
+  EXPECT_EQ(con.RowTextTrimmed(23).substr(0, 3), "F29");
+}
+
 }  // namespace
 }  // namespace kv
