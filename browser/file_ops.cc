@@ -14,6 +14,7 @@
 #include "platform/command.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
+#include "viewer/viewer.h"
 
 namespace kv {
 
@@ -89,6 +90,41 @@ void AddToTargetList(App& app) {
   }
   s.TargetListPath = list;
   AttentionBeep(app);
+}
+
+// TAB in the copy dialog: the targets of the directory's list offered one by one,
+// as the buffer-file dialog steps through its list; ENTER takes one, ESC keeps the
+// copy target. No list, or none but empty lines: the error beep.
+void StepThroughTargetList(App& app) {
+  Shared& s = app.s;
+  Console& c = app.con;
+  std::vector<std::string> targets;
+  DosFile f;
+  if (app.fs.Open(s.CurrentPath + s.PathListFile, OpenMode::Read, f) == 0) {
+    LineReader in(&f);
+    std::string line;
+    while (ReadListLine(in, line))
+      if (!Trim(line).empty()) targets.push_back(Trim(line));
+  }
+  f.Close();
+  if (targets.empty()) {
+    ErrorBeep(app);
+    return;
+  }
+  for (size_t i = 0;; i = (i + 1) % targets.size()) {
+    ClearStatusRow(app);
+    c.Column(43);
+    c.Write("next:[any key] select:[ENTER]");
+    c.Column(2);
+    c.Write(targets[i] + " ");
+    std::string k = c.WaitKey();
+    if (k == key::kEnter) {
+      s.CopyTarget = targets[i];
+      s.TargetListPath = s.CurrentPath + s.PathListFile;
+      return;
+    }
+    if (k == key::kEsc) return;
+  }
 }
 
 // Backspace in the copy dialog: edits the copy target in place; ESC keeps the old one.
@@ -281,6 +317,8 @@ OpEnd CopyEntry(App& app, int index) {
       AddToTargetList(app);
     } else if (k == key::kBackspace) {
       TargetEditor(app);
+    } else if (k == key::kTab) {
+      StepThroughTargetList(app);
     } else if (k == key::kSpace) {
       ClearStatusRow(app);
       s.CopyTarget = Trim(SlashesToBackslashes(

@@ -452,5 +452,25 @@ TEST_F(FileOps, SettingsMenuReachesTheBrowser) {
   EXPECT_EQ(con.RowTextTrimmed(23).substr(0, 3), "F29");
 }
 
+TEST_F(FileOps, TabStepsThroughTheTargetList) {
+  dir.Write("A.TXT", "a");
+  app.s.CopyTarget = "D:\\OLD\\";
+  // No list: the error beep, the target stays.
+  ASSERT_TRUE(Browse("<F4><Tab><Esc><Esc>"));
+  EXPECT_EQ(Tones(), Tones_{kBeep});
+  dir.Write("PATHLIST.KVL", "D:\\ONE\\\r\n\r\nD:\\TWO.TXT\r\nD:\\THREE\\\r\n");
+  ASSERT_TRUE(Browse("<F4><Tab>xx<Esc><Esc><Esc>"));
+  EXPECT_EQ(app.s.CopyTarget, "D:\\OLD\\");  // ESC keeps it
+  const size_t first = FirstWith("D:\\ONE\\");
+  ASSERT_LT(first + 3, con.shots.size());
+  EXPECT_EQ(StatusAt(first), test::Padded("D:\\ONE\\", 41) + "next:[any key] select:[ENTER]");
+  EXPECT_EQ(StatusAt(first + 1).substr(0, 10), "D:\\TWO.TXT");
+  EXPECT_EQ(StatusAt(first + 2).substr(0, 9), "D:\\THREE\\");
+  EXPECT_EQ(StatusAt(first + 3).substr(0, 9), "Copy to: ");
+  ASSERT_TRUE(Browse("<F4><Tab>xxx<Enter><Esc><Esc>"));
+  EXPECT_EQ(app.s.CopyTarget, "D:\\ONE\\");  // after the last comes the first
+  EXPECT_EQ(app.s.TargetListPath, "C:\\PATHLIST.KVL");
+}
+
 }  // namespace
 }  // namespace kv
