@@ -442,7 +442,13 @@ TEST_F(FileOps, SettingsMenuReachesTheBrowser) {
   fs.SetEnv("KOVALIN_LPT3", bin.path() + "/lpt3.out");
   ASSERT_TRUE(Browse("<Esc>"));
   EXPECT_EQ(con.RowText(4).substr(27, 6), "F30   ");  // the 21st entry in column 2
-  ASSERT_TRUE(Browse("<F8>d1<Enter><Esc>" "<F8><Space>p3<Enter><Esc>" "<F9><Esc>"));
+  ASSERT_TRUE(Browse("<F8>d1<Enter><Esc>" "<F8><Space>p3<Enter><Esc>" "<F9>"
+                     "<F8>c<Space><Enter><Enter><Esc><Esc>"));
+  // The new colours: text 0 on 8, the cursor entry and the key row swapped.
+  EXPECT_EQ(con.At(5, 1).fg, 0);
+  EXPECT_EQ(con.At(5, 1).bg, 8);
+  EXPECT_EQ(con.At(4, 1).bg, 0);
+  EXPECT_EQ(con.At(24, 1).fg, 8);
   EXPECT_EQ(con.RowTextTrimmed(4), "F10     .TXT      6 " + Entry(0).substr(20));
   EXPECT_EQ(app.s.PrinterDevice, "LPT3");
   EXPECT_EQ(bin.Read("lpt3.out"), "line\r\n");

@@ -47,6 +47,13 @@ TEST(SettingsMenu, TheTwoLines) {
   EXPECT_EQ(t.con.RowTextTrimmed(25), "");
 }
 
+TEST(SettingsMenu, KeysSaysWhichKeysAreInForce) {
+  ScreenApp t;
+  ASSERT_TRUE(Menu(t, "kx<Esc>"));
+  EXPECT_EQ(StatusAt(t, 1), "Keys: the standard keys, no hotkeys file loaded  [any key]");
+  EXPECT_EQ(StatusAt(t, 2).substr(0, 14), "[W]:Disp.WIDTH");
+}
+
 TEST(SettingsMenu, Toggles) {
   ScreenApp t;
   t.app.s.TabWidth = 0;
