@@ -62,7 +62,7 @@ std::vector<CommandArg> EditorArgs(App& app) {
   return args;
 }
 
-// Step 1 of the copy dialog: its key row and the target on the status row.
+// The copy dialog: its key row, and the target on the status row.
 void DrawCopyDialog(App& app, const std::string& source_name) {
   Shared& s = app.s;
   Console& c = app.con;
