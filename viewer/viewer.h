@@ -67,6 +67,8 @@ bool Decode(App& app);
 // Ctrl+F4 and Ctrl+F5; each redraws the status line itself.
 void ToggleReplyMode(App& app);
 void CreateReply(App& app);
+// The reply file name chooser (also "T" in the settings menu); false after ESC.
+bool ChooseReplyFileName(App& app);
 
 // F4 and F9 in the viewer, including their redraws; F5: the editor on the current
 // output file (the caller draws the status line and redraws).
