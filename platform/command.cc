@@ -33,20 +33,27 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// An executable in dir named `name` without regard to case; "" when none.
-std::string FindIn(const std::string& dir, const std::string& name) {
+// An executable in dir named `name` without regard to case; with any_ext also one
+// named `name` + "." + any extension (the exact name first). "" when none.
+std::string FindIn(const std::string& dir, const std::string& name, bool any_ext) {
   std::string exact = dir + "/" + name;
   if (IsExecutableFile(exact)) return exact;
   DIR* d = opendir(dir.c_str());
   if (!d) return {};
-  std::string found;
+  std::string found, with_ext;
   while (dirent* e = readdir(d)) {
-    if (!EqualNoCase(e->d_name, name)) continue;
+    std::string_view n = e->d_name;
+    bool same = EqualNoCase(n, name);
+    bool ext = any_ext && !same && n.size() > name.size() + 1 && n[name.size()] == '.' &&
+               EqualNoCase(n.substr(0, name.size()), name);
+    if (!same && !ext) continue;
     std::string p = dir + "/" + e->d_name;
-    if (IsExecutableFile(p) && (found.empty() || p < found)) found = p;
+    if (!IsExecutableFile(p)) continue;
+    std::string& slot = same ? found : with_ext;
+    if (slot.empty() || p < slot) slot = p;
   }
   closedir(d);
-  return found;
+  return found.empty() ? with_ext : found;
 }
 
 std::vector<std::string> SplitWords(std::string_view s) {
@@ -99,9 +106,12 @@ void CommandRunner::AddHelperDir(std::string host_dir) {
 std::string CommandRunner::FindProgram(const std::string& name) const {
   if (name.empty()) return {};
   if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
-  std::vector<std::string> names = {name};
+  // "NAME.*": a program of that root name with any extension, or none.
+  const bool any_ext = name.size() > 2 && name.compare(name.size() - 2, 2, ".*") == 0;
+  const std::string base = any_ext ? name.substr(0, name.size() - 2) : name;
+  std::vector<std::string> names = {base};
   // DOS program names may carry the extension of a DOS executable.
-  if (name.size() > 4) {
+  if (!any_ext && name.size() > 4) {
     std::string_view ext = std::string_view(name).substr(name.size() - 4);
     if (EqualNoCase(ext, ".EXE") || EqualNoCase(ext, ".COM") || EqualNoCase(ext, ".BAT"))
       names.push_back(name.substr(0, name.size() - 4));
@@ -113,11 +123,13 @@ std::string CommandRunner::FindProgram(const std::string& name) const {
     size_t to = path.find(':', from);
     std::string dir = path.substr(from, to == std::string::npos ? std::string::npos : to - from);
     from = to == std::string::npos ? path.size() + 1 : to + 1;
-    if (!dir.empty()) dirs.push_back(dir);
+    // An empty or relative entry means the working folder, which is where the mail and
+    // its decoded attachments lie: a file there must never run as one of our programs.
+    if (!dir.empty() && dir[0] == '/') dirs.push_back(dir);
   }
   for (const auto& n : names)
     for (const auto& d : dirs)
-      if (std::string p = FindIn(d, n); !p.empty()) return p;
+      if (std::string p = FindIn(d, n, any_ext); !p.empty()) return p;
   return {};
 }
 

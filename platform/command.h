@@ -25,7 +25,9 @@ class CommandRunner {
   void AddHelperDir(std::string host_dir);
   const std::vector<std::string>& HelperDirs() const { return helper_dirs_; }
   // Host path of a program found on the helper folders and PATH without regard to
-  // case ("HTMSTRIP" finds htmstrip, "EDIT.COM" finds edit); "" when not found.
+  // case ("HTMSTRIP" finds htmstrip, "EDIT.COM" finds edit, "uxdecode.*" also finds
+  // uxdecode.sh); "" when not found. Only absolute PATH entries count: never the
+  // working folder. Only executable regular files are found.
   std::string FindProgram(const std::string& name) const;
   // The shell command line that would run (arguments single-quoted). Empty when the
   // program cannot be found or a DOS path names an unmapped drive.

@@ -10,7 +10,6 @@ void GrabLine(App&) {}
 void RunBatch(App&) {}
 std::string StatusLineEditor(App&, const std::string& text) { return text; }
 void ViewerDosShell(App&) {}
-bool Decode(App&) { return false; }
 void ToggleReplyMode(App&) {}
 void CreateReply(App&) {}
 void CopyFromViewer(App&) {}
