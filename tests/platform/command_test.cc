@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -42,6 +43,25 @@ TEST_F(CommandFixture, FindsProgramsWithoutRegardToCase) {
   EXPECT_EQ(cmd.FindProgram("HTMSTRIP.EXE"), bin.path() + "/htmstrip");
   EXPECT_EQ(cmd.FindProgram("plain"), "");
   EXPECT_EQ(cmd.FindProgram("nothing-like-this"), "");
+}
+
+TEST_F(CommandFixture, AnyExtensionAndOnlyAbsolutePathEntries) {
+  Script("b64dcode.sh", "exit 0\n");
+  Script("quotprnt", "exit 0\n");
+  Script("QUOTPRNT.pl", "exit 0\n");
+  fs.SetEnv("PATH", bin.path());
+  EXPECT_EQ(cmd.FindProgram("b64dcode.*"), bin.path() + "/b64dcode.sh");
+  EXPECT_EQ(cmd.FindProgram("b64dcode"), "");
+  EXPECT_EQ(cmd.FindProgram("quotprnt.*"), bin.path() + "/quotprnt");  // the bare name first
+  EXPECT_EQ(cmd.FindProgram("b64dcod.*"), "");
+  // Relative entries would name the working folder, where a mail's attachments land.
+  char was[4096];
+  ASSERT_TRUE(getcwd(was, sizeof was));
+  ASSERT_EQ(chdir(bin.path().c_str()), 0);
+  fs.SetEnv("PATH", ".:" + std::string("::") + "./");
+  std::string found = cmd.FindProgram("quotprnt.*");
+  ASSERT_EQ(chdir(was), 0);
+  EXPECT_EQ(found, "");
 }
 
 TEST_F(CommandFixture, HelperFoldersComeBeforePath) {

@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
   Part part = FindPart(lines);
   std::string out;
   size_t malformed = 0, first_bad = 0;
+  bool last_hard = false;  // the last line ended with a line break of its own
   for (size_t i = part.from; i < part.to; ++i) {
     const std::string& l = lines[i];
     bool soft = !l.empty() && l.back() == '=';
@@ -102,7 +103,10 @@ int main(int argc, char** argv) {
       }
     }
     if (!soft) out += '\n';
+    last_hard = !soft;
   }
+  // The line end before a boundary line belongs to the boundary.
+  if (part.to < lines.size() && last_hard) out.pop_back();
   decoder::Target target;
   if (!decoder::ChooseTarget(input, named, part.name, ".TXT", target, error)) {
     decoder::Say(kName, error);
