@@ -36,6 +36,9 @@ class CommandRunner {
   // DOS directory; returns the exit status (128 + signal when killed), or -1 when the
   // program cannot be found or started. An empty list starts an interactive shell.
   int Run(const std::vector<CommandArg>& args);
+  // The same, and `said` gets the last line the program wrote to its standard error,
+  // which still reaches the terminal as it is written.
+  int Run(const std::vector<CommandArg>& args, std::string& said);
   int Shell();
   // Runs a command line exactly as the user typed it (never text from a file or a mail).
   int RunTyped(std::string_view line);
@@ -43,7 +46,7 @@ class CommandRunner {
   const DosFs& fs() const { return fs_; }
 
  private:
-  int RunShellCommand(const std::vector<std::string>& argv);
+  int RunShellCommand(const std::vector<std::string>& argv, std::string* said = nullptr);
   DosFs& fs_;
   Console& con_;
   std::vector<std::string> helper_dirs_;

@@ -50,7 +50,25 @@ bool WriteHandOff(App& app, const std::string& name, int first, int last) {
 }
 
 // The text of the last `n` characters of a name.
-std::string Tail(const std::string& s, size_t n) { return s.size() > n ? s.substr(s.size() - n) : s; }
+std::string Tail(const std::string& s, size_t n) {
+  return s.size() > n ? s.substr(s.size() - n) : s;
+}
+
+// After a decoder that reported a failure: its last message, which the redraw would
+// wipe out before anyone read it. True when a named output file was written all the
+// same (a decoder may keep what it could decode), so the user may still look at it.
+bool DecoderSucceeded(App& app, const std::string& said, const std::string& output) {
+  const std::string tail = " [Press a key]";
+  std::string text = said.empty() ? std::string("Decoder reported an error !") : said;
+  const size_t room = size_t(kScreenCols) - 2 - tail.size();
+  // The reason comes last in a decoder's message: a long one loses its start.
+  if (text.size() > room) text = "..." + text.substr(text.size() - (room - 3));
+  ErrorBeep(app);
+  StatusPrompt(app);
+  app.con.Write(text + tail);
+  app.con.WaitKey();
+  return !output.empty() && app.fs.FileExists(output);
+}
 
 // Runs the editor on the decoded file. Stands in for the viewer's Edit until that
 // lives in one place with copy and print.
@@ -108,15 +126,18 @@ bool Decode(App& app) {
       }
       args.push_back({CommandArg::DosPath, output});
     }
-    // The decoder shows its own messages; its exit status is not looked at.
-    app.cmd.Run(args);
+    std::string said;
+    if (app.cmd.Run(args, said) != 0 && !DecoderSucceeded(app, said, output)) {
+      app.fs.Delete(hand_off);
+      break;
+    }
 
     std::string after;
     if (!output.empty()) {
       v.output_file = output;
       StatusPrompt(app);
-      c.Write("Look at decoded file ..." + Tail(v.output_file, 20) + " use Edit/[" + Label(app, 55) +
-              "] ! [Press a key]");
+      c.Write("Look at decoded file ..." + Tail(v.output_file, 20) + " use Edit/[" +
+              Label(app, 55) + "] ! [Press a key]");
       c.Locate(s.ScreenRows, 79);
       after = TranslateKey(app.keys, kViewerBlock, c.WaitKey());
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/dos_fs.h"
 #include "platform/script_console.h"
@@ -90,6 +91,20 @@ TEST_F(CommandFixture, CommandLineQuotesEveryArgument) {
   EXPECT_EQ(cmd.BuildCommandLine({{CommandArg::Program, "missing-program"}}), "");
   EXPECT_EQ(cmd.BuildCommandLine({{CommandArg::Program, "show"}, {CommandArg::DosPath, "Q:\\X"}}),
             "");
+}
+
+TEST_F(CommandFixture, LastErrorLineComesBackWithoutWaitingForBackgroundChildren) {
+  // The background sleep keeps standard error open after the program has ended.
+  Script("talk", "echo first >&2\nprintf 'last words\\n\\n' >&2\n(sleep 20 &)\nexit 3\n");
+  fs.SetEnv("PATH", bin.path());
+  std::string said;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(cmd.Run({{CommandArg::Program, "talk"}}, said), 3);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(said, "last words");
+  Script("quiet", "exit 0\n");
+  EXPECT_EQ(cmd.Run({{CommandArg::Program, "quiet"}}, said), 0);
+  EXPECT_EQ(said, "");
 }
 
 TEST_F(CommandFixture, HostileNamesStayOneArgument) {

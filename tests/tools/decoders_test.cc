@@ -64,17 +64,19 @@ TEST(Decoders, BadDataEndsWithAMessageAndNoFile) {
   };
   const Case cases[] = {
       {"uxdecode", "nothing encoded here\r\n", "no \"begin\" line found"},
-      {"uxdecode", "begin 644 out.bin\r\nM86)C9&5F9VAI:FML;6YO<'%R<W1U=G=X>7I!0D-$149'2$E*2TQ-3D]0\r\n"
-                   "M86)C9&5F9VAI:FML;6YO<'%R<W1U=G=X>7I!0D-$149'2$E*2TQ-3D]0\r\n",
+      {"uxdecode",
+       "begin 644 out.bin\r\nM86)C9&5F9VAI:FML;6YO<'%R<W1U=G=X>7I!0D-$149'2$E*2TQ-3D]0\r\n"
+       "M86)C9&5F9VAI:FML;6YO<'%R<W1U=G=X>7I!0D-$149'2$E*2TQ-3D]0\r\n",
        "has no end"},
-      {"uxdecode", "begin 644 out.bin\r\nM86)C9&5F9VAI:FML;6YO<'%R<W1U=G=X>7I!0D-$149'2$E*2TQ-3D]0\r\n"
-                   "Mxyz~~~~\r\nend\r\n",
+      {"uxdecode",
+       "begin 644 out.bin\r\nM86)C9&5F9VAI:FML;6YO<'%R<W1U=G=X>7I!0D-$149'2$E*2TQ-3D]0\r\n"
+       "Mxyz~~~~\r\nend\r\n",
        "line 3: bad uuencoded data"},
       {"b64dcode", "Hello,\r\nno attachment today.\r\n", "no Base64 data found"},
       {"b64dcode", "QUJD=UVGR0hJSktMTU5PUFFSU1RVVldYWVph\r\n", "data after the \"=\""},
-      {"b64dcode", "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVph\r\nQUJDREVGR0hJSktMTU5PU\r\n",
-       "cut off"},
-      {"b64dcode", "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVph\r\nQUJDREVGR0hJSk*MTU5PUFFSU1RVVldYWVph\r\n",
+      {"b64dcode", "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVph\r\nQUJDREVGR0hJSktMTU5PU\r\n", "cut off"},
+      {"b64dcode",
+       "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVph\r\nQUJDREVGR0hJSk*MTU5PUFFSU1RVVldYWVph\r\n",
        "line 2: bad Base64 data"},
   };
   for (const Case& c : cases) {
@@ -106,8 +108,11 @@ TEST(Decoders, NamesFromTheDataStayInTheWorkingFolder) {
     std::string name;
     std::string written;  // in the working folder
   };
-  const Case cases[] = {{"../../x", "x"}, {abs, "abs.txt"}, {"C:\\TEMP\\DOS.TXT", "DOS.TXT"},
-                        {"..\\..\\y.txt", "y.txt"}, {".profile", "profile"}};
+  const Case cases[] = {{"../../x", "x"},
+                        {abs, "abs.txt"},
+                        {"C:\\TEMP\\DOS.TXT", "DOS.TXT"},
+                        {"..\\..\\y.txt", "y.txt"},
+                        {".profile", "profile"}};
   for (const Case& c : cases) {
     d.Write("in.enc", Uu(c.name));
     Result r = RunDecoder("uxdecode", work, {d.path() + "/in.enc"});

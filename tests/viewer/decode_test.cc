@@ -63,8 +63,8 @@ struct DecodeApp : ScreenApp {
   // A decoder that keeps its arguments and the hand-off file in C:\ARGS.TXT, C:\SEEN.ENC.
   void FakeDecoder(const std::string& name) {
     const std::string d = base.dir.path();
-    base.dir.Write("bin/" + name, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + d + "/ARGS.TXT'\ncat \"$1\" > '" +
-                                      d + "/SEEN.ENC'\n");
+    base.dir.Write("bin/" + name, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + d +
+                                      "/ARGS.TXT'\ncat \"$1\" > '" + d + "/SEEN.ENC'\n");
     chmod((d + "/bin/" + name).c_str(), 0755);
     app.cmd.AddHelperDir(d + "/bin");
   }
@@ -128,11 +128,11 @@ TEST(Decode, TheRangeHandedOver) {
 TEST(Decode, KeysAndNames) {
   struct Case {
     const char* what;
-    std::string keys;    // after the block start on line 2
-    const char* program; // the fake decoder that must run, "" for none
-    std::string args;    // its arguments after the hand-off file
+    std::string keys;     // after the block start on line 2
+    const char* program;  // the fake decoder that must run, "" for none
+    std::string args;     // its arguments after the hand-off file
     int local = 0;
-    std::string shown;   // the name in the "Look at decoded file" message
+    std::string shown;  // the name in the "Look at decoded file" message
   };
   const Case cases[] = {
       {"x runs uxdecode", "x<Enter>", "uxdecode", "", 0, ""},
@@ -141,8 +141,8 @@ TEST(Decode, KeysAndNames) {
       {"h", "h<Enter>", "htmstrip", "", 0, ""},
       {"blanks are no name", "b   <Enter>", "b64dcode", "", 0, ""},
       {"a name", "uout.bin<Enter>x", "uxdecode", "OUT.BIN", 0, "out.bin"},
-      {"a name, LocalDecodeOutput 1", "uattachment.jpg<Enter>x", "uxdecode",
-       "MAIL/attachment.jpg", 1, "attachment.jpg"},
+      {"a name, LocalDecodeOutput 1", "uattachment.jpg<Enter>x", "uxdecode", "MAIL/attachment.jpg",
+       1, "attachment.jpg"},
       {"another key asks again", "k<Enter>b<Enter>", "b64dcode", "", 0, ""},
   };
   for (const Case& c : cases) {
@@ -247,15 +247,55 @@ TEST(Decode, LongItemLinesGoOverAsTheSourceHasThem) {
   t.FakeDecoder("uxdecode");
   ASSERT_TRUE(t.Read(ToLine(1, 299) + "<F1><C-F8>u<Enter><Esc>")) << t.last_screen;
   EXPECT_TRUE(t.app.loaded.LongItem || t.base.dir.Exists("SEEN.ENC"));
-  EXPECT_EQ(t.base.dir.Read("SEEN.ENC"), "long line 299\tend   \r\nlong line 300\tend   \r\n" +
-                                             std::string(150, 'w') + "\r\n");
+  EXPECT_EQ(t.base.dir.Read("SEEN.ENC"),
+            "long line 299\tend   \r\nlong line 300\tend   \r\n" + std::string(150, 'w') + "\r\n");
+}
+
+// A decoder's own message would be gone with the redraw: a failed decode shows its
+// last line and keeps the block; a file it wrote all the same can still be looked at.
+TEST(Decode, DecoderFailureShowsItsMessage) {
+  struct Case {
+    const char* text;
+    const char* keys;
+    const char* message;
+    bool written;
+  };
+  const Case cases[] = {
+      {"no data here\r\n", "uname.bin<Enter>x",
+       " uxdecode: KVL-TEMP.ENC: no \"begin\" line found [Press a key]", false},
+      {"caf=E9 =ZZ\r\n", "qname.txt<Enter>xx",
+       " quotprnt: KVL-TEMP.ENC, line 1: 1 malformed \"=\" kept as is [Press a key]",
+       true},
+  };
+  for (const Case& c : cases) {
+    DecodeApp t;
+    t.ShippedDecoders();
+    t.Source(c.text);
+    t.app.view.output_file = "C:\\OLD.TXT";
+    ASSERT_TRUE(t.Read(std::string("<F1><C-F8>") + c.keys + "<Esc>")) << t.last_screen;
+    int k = t.ShotWith(c.message);
+    ASSERT_GE(k, 0) << c.message;
+    EXPECT_EQ(t.ShotAt(size_t(k)).Trimmed(25), c.message);
+    const auto tones = t.Tones();
+    EXPECT_NE(std::find(tones.begin(), tones.end(), std::pair<int, int>(800, 2)), tones.end());
+    EXPECT_FALSE(t.base.dir.Exists("MAIL/KVL-TEMP.ENC"));
+    if (c.written) {
+      EXPECT_GE(t.ShotWith(" Look at decoded file ...name.txt"), 0);
+      EXPECT_EQ(t.app.view.output_file, "name.txt");
+    } else {
+      EXPECT_EQ(t.ShotWith(" Look at decoded file"), -1);
+      EXPECT_EQ(t.app.view.output_file, "C:\\OLD.TXT");
+      EXPECT_EQ(t.LastShot().col1_colors[1], kPrompt);  // the block stays for another try
+    }
+  }
 }
 
 TEST(Decode, EditOpensTheDecodedFile) {
   DecodeApp t;
   t.Source(NumberedLines(3));
   t.FakeDecoder("b64dcode");
-  t.base.dir.Write("bin/edit", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + t.Host("EDITED.TXT") + "'\n");
+  t.base.dir.Write("bin/edit",
+                   "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + t.Host("EDITED.TXT") + "'\n");
   chmod(t.Host("bin/edit").c_str(), 0755);
   t.app.s.LocalDecodeOutput = 1;
   ASSERT_TRUE(t.Read("<F1><C-F8>bnotes.txt<Enter><F5><Esc>")) << t.last_screen;
@@ -384,8 +424,8 @@ TEST(DecodeRoundTrip, QuotedPrintableTextFromPerl) {
   if (!HaveTool("perl")) GTEST_SKIP() << "perl is not installed";
   std::string text;
   for (int n = 0; n < 300; ++n)
-    text += "Line " + std::to_string(n) + ": caf\xE9, na\xEFve = \xA4 " + std::string(size_t(n % 90), 'z') +
-            (n % 7 == 0 ? "   " : "") + "\n";
+    text += "Line " + std::to_string(n) + ": caf\xE9, na\xEFve = \xA4 " +
+            std::string(size_t(n % 90), 'z') + (n % 7 == 0 ? "   " : "") + "\n";
   const Encoded perl = {"perl",
                         "perl -MMIME::QuotedPrint -e 'local $/; binmode STDIN; "
                         "print encode_qp(<STDIN>)' < data.bin > enc.txt",
@@ -395,7 +435,7 @@ TEST(DecodeRoundTrip, QuotedPrintableTextFromPerl) {
 
 TEST(DecodeRoundTrip, SeveralMegabytes) {
   const std::string data = TestBytes(3 << 20);
-  RoundTrip(kEncoders[3], data, "\r\n");                     // line table
+  RoundTrip(kEncoders[3], data, "\r\n");                      // line table
   RoundTrip(kEncoders[0], data, "\r\n", 32772 + 400 * 1024);  // long-item mode
 }
 
@@ -436,7 +476,8 @@ TEST(DecodeRoundTrip, SampleMailFromPythonsTestSuite) {
     for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) mail.append(buf, n);
     fclose(f);
     t.Source(mail);
-    ASSERT_TRUE(t.Read(std::string("<F1><C-F8>") + s.key + "<Enter><Esc>")) << s.file << t.last_screen;
+    ASSERT_TRUE(t.Read(std::string("<F1><C-F8>") + s.key + "<Enter><Esc>"))
+        << s.file << t.last_screen;
     // A name from the headers lands in the working folder (C:\), else beside the hand-off.
     const std::string written =
         !name.empty() ? name : std::string("MAIL/KVL-TEMP.") + (s.key[0] == 'q' ? "TXT" : "BIN");

@@ -57,12 +57,13 @@ int Decode(const std::string& input, const std::string& named) {
     // middle, not that it ended.
     if (!ended && end < lines.size() && !lines[end].empty() && lines[end].rfind("--", 0) != 0 &&
         lines[end].size() == lines[i].size()) {
-      decoder::Say(kName, input + ", line " + std::to_string(end + 1) + ": bad Base64 data");
+      decoder::Say(kName, decoder::BaseName(input) + ", line " + std::to_string(end + 1) +
+                              ": bad Base64 data");
       return 1;
     }
     std::string bytes;
     if (!decoder::DecodeBase64(text, bytes, error)) {
-      decoder::Say(kName, input + ", lines " + std::to_string(i + 1) + "-" +
+      decoder::Say(kName, decoder::BaseName(input) + ", lines " + std::to_string(i + 1) + "-" +
                               std::to_string(end) + ": " + error);
       return 1;
     }
@@ -79,7 +80,7 @@ int Decode(const std::string& input, const std::string& named) {
     decoder::Say(kName, target.path + ": " + std::to_string(bytes.size()) + " bytes written");
     return 0;
   }
-  decoder::Say(kName, input + ": no Base64 data found");
+  decoder::Say(kName, decoder::BaseName(input) + ": no Base64 data found");
   return 1;
 }
 

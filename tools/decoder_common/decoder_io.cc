@@ -121,7 +121,8 @@ bool DecodeBase64(std::string_view text, std::string& out, std::string& error) {
     }
     int v = Base64Value(c);
     if (v < 0 || padded) {
-      error = padded ? "data after the \"=\" that ends it" : std::string("character \"") + c + "\" is not Base64";
+      error = padded ? "data after the \"=\" that ends it"
+                     : std::string("character \"") + c + "\" is not Base64";
       return false;
     }
     acc = (acc << 6) | unsigned(v);
@@ -144,6 +145,11 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   for (size_t i = 0; i < prefix.size(); ++i)
     if (Lower(text[i]) != Lower(prefix[i])) return false;
   return true;
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 void Say(const char* program, const std::string& message) {
@@ -281,7 +287,8 @@ bool WriteTarget(const Target& target, const std::string& bytes, int mode, std::
       return true;
     }
     if (errno == EEXIST) {
-      error = target.path + " exists and is not replaced (give it as the output name to replace it)";
+      error =
+          target.path + " exists and is not replaced (give it as the output name to replace it)";
       unlink(work.c_str());
       return false;
     }
@@ -316,7 +323,8 @@ size_t SkipHeaderBlock(const std::vector<std::string>& lines, size_t from,
                        std::vector<std::string>* header) {
   size_t i = from;
   if (i >= lines.size() || !IsHeaderLine(lines[i])) return from;
-  while (i < lines.size() && (IsHeaderLine(lines[i]) || (i > from && IsContinuation(lines[i])))) ++i;
+  while (i < lines.size() && (IsHeaderLine(lines[i]) || (i > from && IsContinuation(lines[i]))))
+    ++i;
   if (i < lines.size() && !lines[i].empty()) return from;
   if (header) header->assign(lines.begin() + long(from), lines.begin() + long(i));
   return i < lines.size() ? i + 1 : i;

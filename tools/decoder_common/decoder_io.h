@@ -15,8 +15,8 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::st
 
 // Where the decoded bytes go.
 struct Target {
-  std::string path;        // host path
-  bool replace = false;    // the user named it: an existing file may be replaced
+  std::string path;      // host path
+  bool replace = false;  // the user named it: an existing file may be replaced
 };
 
 // The target for the command line's output name, a name found in the data (only its
@@ -54,6 +54,9 @@ bool IsBase64Line(std::string_view line);
 bool DecodeBase64(std::string_view text, std::string& out, std::string& error);
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
+// The last component of a path, for messages that must fit a status row.
+std::string BaseName(const std::string& path);
 
 // Prints "program: message" on standard error.
 void Say(const char* program, const std::string& message);

@@ -119,9 +119,9 @@ int main(int argc, char** argv) {
   }
   decoder::Say(kName, target.path + ": " + std::to_string(out.size()) + " bytes written");
   if (malformed) {
-    decoder::Say(kName, input + ", line " + std::to_string(first_bad) + ": " +
+    decoder::Say(kName, decoder::BaseName(input) + ", line " + std::to_string(first_bad) + ": " +
                             std::to_string(malformed) +
-                            " malformed \"=\" sequences, kept as they stand");
+                            " malformed \"=\" kept as is");
     return 2;
   }
   return 0;

@@ -87,7 +87,8 @@ bool ParseBegin(const std::string& line, Begin& b) {
   while (!v.empty() && v[0] == ' ') v.remove_prefix(1);
   size_t digits = 0;
   int mode = 0;
-  while (digits < v.size() && v[digits] >= '0' && v[digits] <= '7') mode = mode * 8 + (v[digits++] - '0');
+  while (digits < v.size() && v[digits] >= '0' && v[digits] <= '7')
+    mode = mode * 8 + (v[digits++] - '0');
   if (digits == 0 || digits > 4 || digits >= v.size() || v[digits] != ' ') return false;
   v.remove_prefix(digits);
   while (!v.empty() && v[0] == ' ') v.remove_prefix(1);
@@ -109,7 +110,7 @@ int Decode(const std::string& input, const std::string& named) {
   size_t i = 0;
   Begin begin;
   while (i < lines.size() && !ParseBegin(lines[i], begin)) ++i;
-  if (i == lines.size()) return Fail(input + ": no \"begin\" line found");
+  if (i == lines.size()) return Fail(decoder::BaseName(input) + ": no \"begin\" line found");
   const size_t begin_line = i++;
 
   // Check the target before decoding megabytes for nothing.
@@ -129,7 +130,8 @@ int Decode(const std::string& input, const std::string& named) {
       }
       text += lines[i];
     }
-    if (!decoder::DecodeBase64(text, bytes, error)) return Fail(input + ": " + error);
+    if (!decoder::DecodeBase64(text, bytes, error))
+      return Fail(decoder::BaseName(input) + ": " + error);
   } else {
     size_t first = i;
     while (first < lines.size() && lines[first].empty()) ++first;
@@ -148,7 +150,7 @@ int Decode(const std::string& input, const std::string& named) {
       }
       size_t before = bytes.size();
       if (!DecodeLine(kind, lines[i], bytes))
-        return Fail(input + ", line " + std::to_string(i + 1) + ": bad " +
+        return Fail(decoder::BaseName(input) + ", line " + std::to_string(i + 1) + ": bad " +
                     (kind == Kind::Uu ? "uuencoded" : "xxencoded") + " data");
       if (bytes.size() - before < 45) short_seen = true;
     }
@@ -156,9 +158,10 @@ int Decode(const std::string& input, const std::string& named) {
     if (!ended && short_seen) ended = true;
   }
   if (!ended)
-    return Fail(input + ", line " + std::to_string(begin_line + 1) +
+    return Fail(decoder::BaseName(input) + ", line " + std::to_string(begin_line + 1) +
                 ": the data has no end (\"end\" line missing, the file would be cut off)");
-  if (!decoder::WriteTarget(target, bytes, named.empty() ? begin.mode : -1, error)) return Fail(error);
+  if (!decoder::WriteTarget(target, bytes, named.empty() ? begin.mode : -1, error))
+    return Fail(error);
   decoder::Say(kName, target.path + ": " + std::to_string(bytes.size()) + " bytes written");
   return 0;
 }
