@@ -133,7 +133,7 @@ TEST(Decoders, OnlyANamedOutputReplacesAFile) {
   d.Write("in.enc", Uu("old.txt"));
   Result r = RunDecoder("uxdecode", d.path(), {d.path() + "/in.enc"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("not replaced"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("exists: kept"), std::string::npos) << r.err;
   EXPECT_EQ(d.Read("old.txt"), "keep me");
   // A symbolic link is not followed either.
   ASSERT_EQ(symlink((d.path() + "/old.txt").c_str(), (d.path() + "/link.txt").c_str()), 0);

@@ -320,7 +320,7 @@ TEST_F(Htmstrip, WithoutOutputNameWritesBesideTheInput) {
   dir.Write("KVL-TEMP.TXT", "kept");
   r = RunTool({dir.path() + "/KVL-TEMP.ENC"}, nullptr, /*builtin_env=*/true);
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.err.find("not replaced"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("exists: kept"), std::string::npos) << r.err;
   EXPECT_EQ(dir.Read("KVL-TEMP.TXT"), "kept");
 }
 

@@ -17,6 +17,11 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+// Short enough for the reader's status row.
+std::string Existing(const std::string& path) {
+  return path + " exists: kept (give OUTPUT to replace it)";
+}
+
 bool IsHeaderName(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '_';
@@ -240,7 +245,7 @@ bool TargetFree(const Target& target, std::string& error) {
     return true;
   }
   if (lstat(target.path.c_str(), &st) == 0) {
-    error = target.path + " exists and is not replaced (give it as the output name to replace it)";
+    error = Existing(target.path);
     return false;
   }
   return true;
@@ -287,8 +292,7 @@ bool WriteTarget(const Target& target, const std::string& bytes, int mode, std::
       return true;
     }
     if (errno == EEXIST) {
-      error =
-          target.path + " exists and is not replaced (give it as the output name to replace it)";
+      error = Existing(target.path);
       unlink(work.c_str());
       return false;
     }

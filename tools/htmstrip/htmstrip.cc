@@ -257,8 +257,8 @@ int main(int argc, char** argv) {
     files.push_back(stem + ".TXT");
     struct stat st;
     if (lstat(files[1].c_str(), &st) == 0) {
-      std::fprintf(stderr, "htmstrip: %s exists and is not replaced (give an output name)\n",
-                   files[1].c_str());
+      std::fprintf(stderr, "htmstrip: %s exists: kept (give OUTPUT to replace it)\n",
+                   files[1].substr(files[1].find_last_of('/') + 1).c_str());
       return 3;
     }
   }
