@@ -49,15 +49,15 @@ bool WriteHandOff(App& app, const std::string& name, int first, int last) {
   return false;
 }
 
-// The text of the last `n` characters of a name.
+// The last `n` characters of a name.
 std::string Tail(const std::string& s, size_t n) {
   return s.size() > n ? s.substr(s.size() - n) : s;
 }
 
 // After a decoder that reported a failure: its last message, which the redraw would
-// wipe out before anyone read it. True when a named output file was written all the
+// wipe out before anyone read it. True when a named output file is there all the
 // same (a decoder may keep what it could decode), so the user may still look at it.
-bool DecoderSucceeded(App& app, const std::string& said, const std::string& output) {
+bool ShowFailure(App& app, const std::string& said, const std::string& output) {
   const std::string tail = " [Press a key]";
   std::string text = said.empty() ? std::string("Decoder reported an error !") : said;
   const size_t room = size_t(kScreenCols) - 2 - tail.size();
@@ -127,7 +127,7 @@ bool Decode(App& app) {
       args.push_back({CommandArg::DosPath, output});
     }
     std::string said;
-    if (app.cmd.Run(args, said) != 0 && !DecoderSucceeded(app, said, output)) {
+    if (app.cmd.Run(args, said) != 0 && !ShowFailure(app, said, output)) {
       app.fs.Delete(hand_off);
       break;
     }
