@@ -98,33 +98,48 @@ std::string Parameter(std::string_view text, std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// Base64 values by byte; 64 for "=", -1 for the rest.
+const signed char* Base64Values() {
+  static const auto table = [] {
+    std::vector<signed char> t(256, -1);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i) t[(unsigned char)alphabet[i]] = (signed char)i;
+    t['='] = 64;
+    return t;
+  }();
+  return table.data();
+}
+
+}  // namespace
+
 int Base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
+  int v = Base64Values()[(unsigned char)c];
+  return v == 64 ? -1 : v;
 }
 
 bool IsBase64Line(std::string_view line) {
   if (line.empty()) return false;
+  const signed char* t = Base64Values();
   for (char c : line)
-    if (Base64Value(c) < 0 && c != '=') return false;
+    if (t[(unsigned char)c] < 0) return false;
   return true;
 }
 
 bool DecodeBase64(std::string_view text, std::string& out, std::string& error) {
+  const signed char* t = Base64Values();
+  out.reserve(out.size() + text.size() / 4 * 3 + 3);
   unsigned acc = 0;
   int bits = 0;
   size_t count = 0;
   bool padded = false;
   for (char c : text) {
-    if (c == '=') {
+    int v = t[(unsigned char)c];
+    if (v == 64) {
       padded = true;
       continue;
     }
-    int v = Base64Value(c);
     if (v < 0 || padded) {
       error = padded ? "data after the \"=\" that ends it"
                      : std::string("character \"") + c + "\" is not Base64";
@@ -168,6 +183,8 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::st
     return false;
   }
   std::string data;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) data.reserve(size_t(st.st_size));
   char buf[1 << 16];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
