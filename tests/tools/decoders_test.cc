@@ -122,6 +122,16 @@ TEST(Decoders, NamesFromTheDataStayInTheWorkingFolder) {
   EXPECT_FALSE(d.Exists("x"));
   EXPECT_FALSE(d.Exists("work/x"));
   EXPECT_FALSE(outside.Exists("abs.txt"));
+  // The mode of the "begin" line counts, its execute bits do not.
+  d.Write("in.enc", "begin 755 run.sh\r\n,:&5L;&\\@=V]R;&0*\r\n`\r\nend\r\n");
+  EXPECT_EQ(RunDecoder("uxdecode", work, {d.path() + "/in.enc"}).status, 0);
+  struct stat st;
+  ASSERT_EQ(stat((work + "/run.sh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0111, 0u);
+  d.Write("in.enc", "begin 600 private.txt\r\n,:&5L;&\\@=V]R;&0*\r\n`\r\nend\r\n");
+  EXPECT_EQ(RunDecoder("uxdecode", work, {d.path() + "/in.enc"}).status, 0);
+  ASSERT_EQ(stat((work + "/private.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   // A name that is nothing but a folder is refused.
   d.Write("in.enc", Uu("../"));
   EXPECT_EQ(RunDecoder("uxdecode", work, {d.path() + "/in.enc"}).status, 1);

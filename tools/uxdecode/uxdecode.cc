@@ -17,7 +17,8 @@ const char* const kUsage =
     "its \"end\" line; uuencode -m's \"begin-base64\" too). Other lines around it are\n"
     "skipped, trailing blanks are ignored. Without OUTPUT the name of the \"begin\" line\n"
     "is used, in the working folder and without any folder it names. Only a named\n"
-    "OUTPUT replaces an existing file. Exit status: 0 written, 1 bad data or no file.\n";
+    "OUTPUT replaces an existing file. The file gets the mode of the \"begin\" line\n"
+    "without its execute bits. Exit status: 0 written, 1 bad data or no file.\n";
 
 const std::string_view kXX = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
@@ -160,7 +161,9 @@ int Decode(const std::string& input, const std::string& named) {
   if (!ended)
     return Fail(decoder::BaseName(input) + ", line " + std::to_string(begin_line + 1) +
                 ": the data has no end (\"end\" line missing, the file would be cut off)");
-  if (!decoder::WriteTarget(target, bytes, named.empty() ? begin.mode : -1, error))
+  // The mode of the "begin" line, but never runnable: a mail must not hand us a
+  // program that a later command search could pick up.
+  if (!decoder::WriteTarget(target, bytes, named.empty() ? begin.mode & 0666 : -1, error))
     return Fail(error);
   decoder::Say(kName, target.path + ": " + std::to_string(bytes.size()) + " bytes written");
   return 0;
