@@ -246,7 +246,8 @@ TEST(Decode, LongItemLinesGoOverAsTheSourceHasThem) {
   t.app.memory_budget = 32772 + 4000;  // too little for the line table
   t.FakeDecoder("uxdecode");
   ASSERT_TRUE(t.Read(ToLine(1, 299) + "<F1><C-F8>u<Enter><Esc>")) << t.last_screen;
-  EXPECT_TRUE(t.app.loaded.LongItem || t.base.dir.Exists("SEEN.ENC"));
+  // The TAB, the trailing blanks and the 150 characters show these are source lines:
+  // the line table would have expanded, trimmed and cut them.
   EXPECT_EQ(t.base.dir.Read("SEEN.ENC"),
             "long line 299\tend   \r\nlong line 300\tend   \r\n" + std::string(150, 'w') + "\r\n");
 }
