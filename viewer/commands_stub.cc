@@ -4,7 +4,6 @@
 
 namespace kv {
 
-bool Decode(App&) { return false; }
 void CopyFromViewer(App&) {}
 void PrintFromViewer(App&) {}
 void EditOutputFile(App&) {}
