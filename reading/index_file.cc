@@ -209,8 +209,8 @@ int IndexedItemsAtLimit(App& app) {
   if (length < kIndexLine || (length - kIndexLine) % kIndexEntry != 0) return 0;
   const int64_t entries = (length - kIndexLine) / kIndexEntry;
   const int limit = std::min(s.MaxItems, kMaxEntryNumber);
-  const bool at_limit = entries >= limit || s.IndexedSize >= kMaxEntryStart;
-  return at_limit && entries >= 1 ? int(std::min<int64_t>(entries, kMaxEntryNumber)) : 0;
+  const bool at_limit = entries == limit || s.IndexedSize >= kMaxEntryStart;
+  return at_limit && entries >= 1 && entries <= kMaxEntryNumber ? int(entries) : 0;
 }
 
 bool LoadIndex(App& app, bool update) {
