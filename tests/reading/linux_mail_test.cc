@@ -169,6 +169,28 @@ TEST(LinuxMail, LfTextFileWraps) {
   EXPECT_FALSE(t.app.loaded.LongItem);
 }
 
+// A folder read through its index is read in the mode the index was made in; the mode
+// the user chose (/m) is in force again for the next source.
+TEST(IndexedMode, TheIndexNamesTheModeForItsFolderOnly) {
+  std::string news;
+  for (int i = 1; i <= 3; ++i)
+    news += "From: a@example.org\nTo: b@example.org\nSubject: Article " + std::to_string(i) +
+            "\n\nBody.\n.\n";
+  ScreenApp first;
+  first.base.dir.Write("MAIL/INBOX.MBX", news);
+  ASSERT_TRUE(Visit(first, "<Enter><Esc><Esc><Esc>")) << first.last_screen;
+  ScreenApp t;
+  t.app.command_line = "/m";
+  t.base.dir.Write("MAIL/INBOX.MBX", news);
+  t.base.dir.Write("MAIL/INBOX.M_X", first.base.dir.Read("MAIL/INBOX.M_X"));
+  t.base.dir.Write("MAIL/OTHER.TXT", news);
+  ASSERT_FALSE(Visit(t, "<Esc><Esc>n" "x" "C:\\MAIL\\OTHER.TXT<Enter>"));
+  EXPECT_LT(ShotWithStatus(t, " Msg.# 1  of 3  Type: News/Mail  File: C:\\MAIL\\INBOX.MBX"),
+            t.con.shots.size());
+  EXPECT_EQ(t.LastShot().Trimmed(25),
+            " Format: Mail-fuzzy,-Digest  Ok:[any key]   Toggle:[SPace]   Select new: [ESC]");
+}
+
 // Mark field and subject of entry n of an index file.
 std::string MarkOf(const std::string& index, int n) { return index.substr(91 + 164 * size_t(n - 1), 3); }
 std::string SubjectOf(const std::string& index, int n) {
