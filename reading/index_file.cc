@@ -128,7 +128,7 @@ void FindIndex(App& app) {
 
 namespace {
 
-// The size field of a header and the label after it ("" when the line is no header).
+// The size field of a header line and the label after it; false when it is no header.
 bool SplitHeader(const std::string& first_line, std::string& size, std::string& label) {
   const std::string line = TrimLeft(first_line);
   if (line.empty() || line[0] != '*') return false;
@@ -262,6 +262,8 @@ bool LoadIndex(App& app, bool update) {
 
 void IndexWriter::Append(const std::string& line1, const std::string& line2) {
   if (!on || failed) return;
+  if (cut_at > 0 && file.Truncate(cut_at) != 0) failed = true;
+  cut_at = 0;
   if (file.WriteLine(line1) != 0 || file.WriteLine(line2) != 0) failed = true;
 }
 
@@ -269,6 +271,7 @@ void BeginIndex(App& app, IndexWriter& w) {
   Shared& s = app.s;
   w.on = false;
   w.failed = false;
+  w.cut_at = 0;
   if (s.IndexFileName.empty()) return;
   if (s.ReloadState == 0) {
     if (app.fs.Open(s.IndexFileName, OpenMode::Write, w.file) != 0) return;
@@ -278,7 +281,7 @@ void BeginIndex(App& app, IndexWriter& w) {
     // The entries from CurrentItem on are written again.
     if (app.fs.Open(s.IndexFileName, OpenMode::ReadWrite, w.file) != 0) return;
     w.on = true;
-    if (w.file.Truncate(EntryPosition(s.CurrentItem) - 1) != 0) w.failed = true;
+    w.cut_at = EntryPosition(s.CurrentItem) - 1;
   }
 }
 
@@ -507,8 +510,15 @@ CheckResult IndexCheck(App& app) {
     }
     first_entry = false;
   });
-  if (again > 0 && !first_entry && again <= app.items.Capacity())
+  if (again > 0 && again <= app.items.Capacity()) {
     app.items.mark[size_t(again)] = again_mark;
+    // Read again, the last item no longer ends (a digest's last part without its
+    // separator question): it stays as it was, running to the end.
+    if (first_entry) {
+      app.items.start[size_t(again)] = from;
+      s.ItemCount = std::max(s.ItemCount, again);
+    }
+  }
   FinishIndex(app, w, r.stopped ? r.covered : s.SourceSize);
   if (r.stopped) app.items.read_limit = r.covered + 1;
   return CheckResult::Read;

@@ -41,6 +41,7 @@ bool LoadIndex(App& app, bool update);
 struct IndexWriter {
   bool on = false;
   bool failed = false;
+  int64_t cut_at = 0;  // an update: the first entry written cuts the file to this length
   DosFile file;
   void Append(const std::string& line1, const std::string& line2);
 };

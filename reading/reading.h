@@ -31,7 +31,8 @@ bool ReadIndexEntry(App& app, int n, std::string& line1, std::string& line2);
 
 // Display line n (1-based) of the loaded item: the line-table field without trailing
 // blanks, or in long-item mode the source line read through the line-offset table (by
-// the line rule of the source), trailing blanks removed and cut to DisplayWidth. "" outside 1..ShownLineCount.
+// the source's line rule), trailing blanks removed and cut to DisplayWidth. "" outside
+// 1..ShownLineCount.
 std::string FetchLine(App& app, int n);
 // The whole display line n: the 80-character field of the line table (trailing blanks
 // kept), or in long-item mode the whole source line.

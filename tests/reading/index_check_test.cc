@@ -166,6 +166,28 @@ TEST_F(IndexCheckTest, UpdateReadsTheLastItemAgain) {
   EXPECT_EQ(app.items.start[3], 89);
 }
 
+// A digest's last part that ended at the end of the folder has no end of its own when
+// read again from its start: it stays the last item rather than drop out of the index.
+TEST_F(IndexCheckTest, UpdateKeepsALastDigestPart) {
+  s.MailSeparator = "-----";
+  Source("BOX.TXT", Item("s1") + Crlf({"From: d@x", "To: b@x", "Subject: digest", "", "part one",
+                                       "-----", "From: e@x", "To: b@x", "Subject: part two", "",
+                                       "text"}));
+  t.con.Type("y");
+  EXPECT_TRUE(RunCheck());
+  ASSERT_EQ(s.ItemCount, 3);
+  const int64_t third = app.items.start[3];
+  Append("more text\r\n");
+  t.con.Type(" y");
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(s.ItemCount, 3);
+  EXPECT_EQ(app.items.start[3], third);
+  const std::string idx = Index();
+  ASSERT_EQ(idx.size(), 82u + 3 * 164);
+  const std::string size = std::to_string(t.dir.Read("BOX.TXT").size());
+  EXPECT_EQ(idx.substr(0, 2 + size.size() + 1), "* " + size + " ");
+}
+
 // A header size that is no size, or one below the last item's start, cannot say where
 // the new text begins: the index is built anew without a question, and no entry ever
 // gets a start below 1 (an update from "-126" would have written -125).
