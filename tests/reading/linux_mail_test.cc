@@ -67,13 +67,6 @@ size_t ShotWithStatus(const ScreenApp& t, const std::string& prefix, size_t from
   return shots.size();
 }
 
-[[maybe_unused]] void Dump(const ScreenApp& t) {
-  for (size_t k = 0; k < t.con.shots.size(); ++k) {
-    fprintf(stderr, "=== shot %zu\n", k);
-    for (int r = 1; r <= 25; ++r) fprintf(stderr, "%2d|%s\n", r, t.con.shots[k].Trimmed(r).c_str());
-  }
-}
-
 // Row r of a shot holds text (anywhere on the screen: the row number).
 int RowWith(const Shot& shot, const std::string& text) {
   for (int r = 1; r < int(shot.rows.size()); ++r)
