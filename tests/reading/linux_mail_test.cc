@@ -67,14 +67,15 @@ size_t ShotWithStatus(const ScreenApp& t, const std::string& prefix, size_t from
   return shots.size();
 }
 
-// Row r of a shot holds text (anywhere on the screen: the row number).
+// The first row of a shot that holds text (0: none).
 int RowWith(const Shot& shot, const std::string& text) {
   for (int r = 1; r < int(shot.rows.size()); ++r)
     if (shot.Row(r).find(text) != std::string::npos) return r;
   return 0;
 }
 
-// Keys read in the viewer: pages of item 1, item 2 and its pages, item 3, the index list.
+// Keys read in the viewer: pages of items 1 and 2, item 3 (Right on it loads it again),
+// the index list.
 const std::string kBrowse = "<PgDn><PgDn><Right><PgDn><PgDn><Right><Right><F6>";
 constexpr size_t kBrowseKeys = 8;
 
