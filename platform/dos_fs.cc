@@ -360,6 +360,13 @@ int DosFile::WriteLine(std::string_view line) {
   return Append("\r\n");
 }
 
+int DosFile::Truncate(int64_t length) {
+  if (fd_ < 0) return err::kPermission;
+  if (int rc = Flush()) return rc;
+  if (::ftruncate(fd_, off_t(length < 0 ? 0 : length)) != 0) return DosError(errno);
+  return 0;
+}
+
 int DosFile::Sync() {
   if (fd_ < 0) return err::kPermission;
   if (int rc = Flush()) return rc;

@@ -73,6 +73,7 @@ bool LineReader::HaveData() {
 bool LineReader::ReadLine(std::string& line, bool lf_only, size_t keep, int64_t* length) {
   line.clear();
   int64_t total = 0;
+  bool last_cr = false;  // the block read so far ended with a CR
   auto take = [&](const char* p, size_t n) {
     if (line.size() < keep) line.append(p, std::min(n, keep - line.size()));
     total += int64_t(n);
@@ -91,8 +92,14 @@ bool LineReader::ReadLine(std::string& line, bool lf_only, size_t keep, int64_t*
       if (const char* q = static_cast<const char*>(std::memchr(p, '\n', n))) {
         take(p, size_t(q - p));
         pos_ += (q - p) + 1;
+        // A CR right before the LF ends the line with it (it may close the last block).
+        if (total > 0 && (q > p ? q[-1] == '\r' : last_cr)) {
+          if (line.size() == size_t(total)) line.pop_back();
+          --total;
+        }
         return done(true);
       }
+      last_cr = n > 0 && p[n - 1] == '\r';
     } else {
       const size_t zn = NextCtrlZ(off) - off;  // bytes before the next ^Z
       const char* q = static_cast<const char*>(std::memchr(p, '\r', zn));

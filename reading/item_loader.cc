@@ -30,7 +30,8 @@ std::string Field(const std::string& text) {
   return f;
 }
 
-bool OffsetMode(const App& app) { return app.loaded.LongItem || app.s.LfOnly; }
+// The LF-only flag only says how a line ends; the table is chosen by the item's size.
+bool OffsetMode(const App& app) { return app.loaded.LongItem; }
 
 bool EnsureSource(App& app) {
   LoadedItem& L = app.loaded;
@@ -53,6 +54,8 @@ std::string LineStartAt(App& app, int64_t pos, bool& complete) {
   if (end == std::string_view::npos) {
     complete = got < sizeof buf;
     end = got;
+  } else if (app.s.LfOnly && end > 0 && v[end - 1] == '\r') {
+    --end;  // the CR of a CR LF line end
   }
   return std::string(v.substr(0, end));
 }
@@ -120,7 +123,7 @@ TableOutcome ReadTable(App& app, const ItemPlace& p, int64_t free_bytes) {
   const size_t keep = size_t(std::max<int64_t>(free_bytes, 0)) + 1;
   int64_t length = 0;
   while (!(p.until && L.reader.Position() >= p.until) &&
-         L.reader.ReadLine(line, false, keep, &length)) {
+         L.reader.ReadLine(line, s.LfOnly != 0, keep, &length)) {
     if (length > free_bytes) return TableOutcome::LineTooLong;
     line = CleanLine(line, s.TabExpand != 0, s.TabWidth);
     if ((s.RemapMode == 1 || s.RemapMode == 2) && !line.empty() && !MapLine(app, line)) continue;

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
 # sharutils, qprint, uudeview (xxencode), perl and Python's email test data feed the
-# decoder round trips.
+# decoder round trips and the real-mail screen tests.
 packages=(cmake g++ make libgtest-dev libncurses-dev tmux lynx sharutils qprint uudeview perl
           python3 libpython3.11-testsuite)
 missing=()
