@@ -143,7 +143,11 @@ void ReadOffsets(App& app, const ItemPlace& p) {
   LoadedItem& L = app.loaded;
   const bool lf = app.s.LfOnly != 0;
   L.offsets.assign(1, 0);
-  L.offsets.reserve(size_t(std::min(L.capacity, 1 << 16)) + 1);
+  // Room for lines of 24 bytes on average: pages of it that no line needs are never
+  // touched, and the table is not copied as it grows.
+  const int64_t bytes = (p.until ? p.until : app.s.SourceSize + 1) - p.from;
+  const int64_t guess = std::clamp<int64_t>(bytes / 24, 1 << 12, int64_t(kMaxLines) + 1);
+  L.offsets.reserve(size_t(guess) + 1);
   L.reader.Seek(p.from);
   const bool at_next = L.reader.LineStarts(lf, p.until, L.offsets, size_t(kMaxLines) + 1);
   // The line that reached the next item's start (its "." line) is not shown.
