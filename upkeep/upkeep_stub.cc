@@ -4,6 +4,5 @@
 
 namespace kv {
 
-void Rewrite(App&) {}
 
 }  // namespace kv
