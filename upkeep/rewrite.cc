@@ -49,6 +49,10 @@ std::string HeaderLabel(std::string_view header) {
   return TrimRight(TrimLeft(v));
 }
 
+std::string RightAligned(const std::string& s, size_t w) {
+  return s.size() >= w ? s.substr(0, w) : std::string(w - s.size(), ' ') + s;
+}
+
 std::string ModeLabel(Mode mode, const std::string& file) {
   return (mode == Mode::MailFuzzy ? "Digest/Mails in File " : "News/Mail in File ") + file;
 }
@@ -452,8 +456,11 @@ bool Rewriter::CopyItems() {
     std::string_view e(index_.data() + EntryPosition(i) - 1, size_t(kIndexEntry));
     std::string line2(e.substr(82, 80));
     line2 = Pad80(line2.substr(0, line2.find('\r')));
-    const std::string line1 = Digits(start, 8) + std::string(e.substr(8, 72));
+    std::string line1 = Digits(start, 8) + std::string(e.substr(8, 72));
+    line1.replace(9, 3, MarkText(mark));
     line2 = Digits(number, 4) + line2.substr(4);
+    // The entry goes in when the item is written: its size may follow the bytes.
+    const int64_t entry_at = out.index->Length() + 1;
     if (int r = out.index->WriteLine(line1)) return Fail(out.index_what, r);
     if (int r = out.index->WriteLine(line2)) return Fail(out.index_what, r);
     out.number = number;
@@ -478,6 +485,15 @@ bool Rewriter::CopyItems() {
     if (!CopyRange(*in, in_lf, from, to, out)) return false;
     if (fuzzy && !EndsWithDotLine(*in, from, to, in_lf)) {
       if (!EndLine(out) || !Write(out, out.lf ? ".\n" : ".\r\n")) return false;
+    }
+    // A byte size that no longer fits the bytes written (other line ends, a series
+    // member that counted lines) is the size of what was written.
+    const std::string old_size = line2.substr(5, 5);
+    const bool bytes_shown = old_size == RightAligned(SizeText(to - from), 5);
+    if (Series() || (bytes_shown && in_lf != out.lf)) {
+      const std::string size = RightAligned(SizeText(out.length + 1 - start), 5);
+      if (size != old_size)
+        if (int r = out.index->WriteAt(entry_at + kIndexLine + 5, size)) return Fail(out.index_what, r);
     }
   }
   return true;
@@ -631,7 +647,6 @@ void Rewriter::Finish() {
 
 void Rewriter::Run() {
   if (action_ != 3 && action_ != 4 && action_ != 5 && action_ != 8) return;
-  if (s_.IndexPresent) StoreMarks(app_);
   if (!CheckSource()) return;
   work_out_.lf = Series() ? false : src_lf_;
   if (Series() && s_.ItemCount >= 1) {
@@ -643,6 +658,8 @@ void Rewriter::Run() {
     Undo();
     return;
   }
+  // The marks go into the old index only now: a refused rewrite changes no file.
+  StoreMarks(app_);
   if (!CreateWorkFiles() || !CopyItems() || !WriteHeaders() || !Commit()) return;
   Finish();
 }
