@@ -86,6 +86,9 @@ class DosFile {
   int WriteLine(std::string_view line);          // appends line + CR LF
   int Sync();                                    // flush to disk
   int Truncate(int64_t length);                  // cuts the file back to `length` bytes
+  // Appends bytes [pos, pos + n) of another file (in the kernel where it can);
+  // copied = the bytes appended.
+  int AppendFrom(DosFile& from, int64_t pos, int64_t n, int64_t& copied);
   // Whole-file lock that mail delivery programs respect (fcntl, held by this handle
   // until it is closed): a write lock when the handle may write, else a read lock.
   // 70 when another program holds one.

@@ -8,7 +8,9 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/dos_fs.h"
 
@@ -49,6 +51,52 @@ int DosFile::Truncate(int64_t length) {
   pending_.clear();  // what is cut off need not be written first
   NoteDiskChange();
   if (::ftruncate(fd_, off_t(length)) != 0) return DosError(errno);
+  return 0;
+}
+
+int DosFile::AppendFrom(DosFile& from, int64_t pos, int64_t n, int64_t& copied) {
+  copied = 0;
+  if (fd_ < 0 || from.fd_ < 0) return err::kPermission;
+  if (int rc = Flush()) return rc;
+  if (int rc = from.Flush()) return rc;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return DosError(errno);
+  off_t out = st.st_size, in = off_t(pos - 1);
+  constexpr int64_t kChunk = int64_t(1) << 20;
+  bool kernel = true;
+  std::vector<char> buf;
+  while (copied < n) {
+    const size_t want = size_t(std::min(n - copied, kChunk));
+    NoteDiskChange();
+    ssize_t c = -1;
+    if (kernel) {
+      c = ::copy_file_range(from.fd_, &in, fd_, &out, want, 0);
+      if (c < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+        kernel = false;  // another file system or kind of file: copy through memory
+        continue;
+      }
+    } else {
+      buf.resize(want);
+      c = ::pread(from.fd_, buf.data(), want, in);
+      if (c > 0) {
+        ssize_t done = 0;
+        while (done < c) {
+          ssize_t w = ::pwrite(fd_, buf.data() + done, size_t(c - done), out + done);
+          if (w < 0 && errno == EINTR) continue;
+          if (w < 0) return DosError(errno);
+          done += w;
+        }
+        in += c;
+        out += c;
+      }
+    }
+    if (c < 0) {
+      if (errno == EINTR) continue;
+      return DosError(errno);
+    }
+    if (c == 0) break;  // the file ended before
+    copied += c;
+  }
   return 0;
 }
 

@@ -22,8 +22,6 @@ namespace kv {
 
 namespace {
 
-constexpr size_t kCopyBlock = size_t(1) << 20;
-
 std::string Digits(int64_t n, int width) {
   char b[24];
   std::snprintf(b, sizeof b, "%0*lld", width, static_cast<long long>(n));
@@ -128,6 +126,9 @@ struct Output {
   int number = 0;            // entries in its index
   const char* what = "";     // for messages
   const char* index_what = "";
+  // Bytes of a source still to be appended: consecutive items go in one copy.
+  DosFile* copy_from = nullptr;
+  int64_t copy_start = 0, copy_end = 0;
 };
 
 enum class Outcome { Done, Refused, Failed };
@@ -148,6 +149,8 @@ class Rewriter {
   bool CopyItems();
   bool CopyRange(DosFile& in, bool in_lf, int64_t from, int64_t to, Output& out);
   bool Write(Output& out, std::string_view bytes);
+  bool Defer(Output& out, DosFile& in, int64_t from, int64_t to);
+  bool FlushCopy(Output& out);
   bool EndLine(Output& out);
   bool WriteHeaders();
   bool Commit();
@@ -383,8 +386,39 @@ bool Rewriter::CreateWorkFiles() {
   return true;
 }
 
+bool Rewriter::Defer(Output& out, DosFile& in, int64_t from, int64_t to) {
+  if (from >= to) return true;
+  if (out.copy_from != &in || out.copy_end != from) {
+    if (!FlushCopy(out)) return false;
+    out.copy_from = &in;
+    out.copy_start = from;
+  }
+  out.copy_end = to;
+  out.length += to - from;
+  char c = 0;
+  size_t got = 0;
+  if (int e = in.ReadAt(to - 1, &c, 1, got)) return Fail("folder", e);
+  out.line_open = !(got == 1 && (c == '\n' || (!out.lf && c == '\r')));
+  return true;
+}
+
+bool Rewriter::FlushCopy(Output& out) {
+  if (!out.copy_from) return true;
+  DosFile* in = out.copy_from;
+  out.copy_from = nullptr;
+  const int64_t n = out.copy_end - out.copy_start;
+  int64_t copied = 0;
+  if (int e = out.file->AppendFrom(*in, out.copy_start, n, copied)) return Fail(out.what, e);
+  if (copied != n) {
+    Undo();
+    return Refuse("Folder changed on disk (new mail?): nothing changed, read it again [any key]", 5);
+  }
+  return true;
+}
+
 bool Rewriter::Write(Output& out, std::string_view bytes) {
   if (bytes.empty()) return true;
+  if (!FlushCopy(out)) return false;
   if (int e = out.file->Append(bytes)) return Fail(out.what, e);
   out.length += int64_t(bytes.size());
   const char last = bytes.back();
@@ -417,16 +451,7 @@ bool Rewriter::CopyRange(DosFile& in, bool in_lf, int64_t from, int64_t to, Outp
     // A ^Z ends the readable text, not the mail: the rest goes as it is.
     from = std::min(to, reader.Position());
   }
-  std::string buf;
-  for (int64_t pos = from; pos < to;) {
-    buf.resize(size_t(std::min<int64_t>(to - pos, int64_t(kCopyBlock))));
-    size_t got = 0;
-    if (int e = in.ReadAt(pos, buf.data(), buf.size(), got)) return Fail("folder", e);
-    if (got == 0) break;  // the file is shorter than it was: the size check catches it
-    if (!Write(out, std::string_view(buf.data(), got))) return false;
-    pos += int64_t(got);
-  }
-  return true;
+  return Defer(out, in, from, to);
 }
 
 bool Rewriter::CopyItems() {
@@ -483,6 +508,7 @@ bool Rewriter::CopyItems() {
       preamble_to = 1;
     }
     if (!CopyRange(*in, in_lf, from, to, out)) return false;
+    if (Series() && !FlushCopy(out)) return false;  // the member file closes here
     if (fuzzy && !EndsWithDotLine(*in, from, to, in_lf)) {
       if (!EndLine(out) || !Write(out, out.lf ? ".\n" : ".\r\n")) return false;
     }
@@ -496,7 +522,7 @@ bool Rewriter::CopyItems() {
         if (int r = out.index->WriteAt(entry_at + kIndexLine + 5, size)) return Fail(out.index_what, r);
     }
   }
-  return true;
+  return FlushCopy(work_out_) && FlushCopy(target_out_);
 }
 
 // The new series file: M_ddmmyy.N for the first free N, else NEWMAILS.$$$ (or the next
@@ -658,8 +684,9 @@ void Rewriter::Run() {
     Undo();
     return;
   }
-  // The marks go into the old index only now: a refused rewrite changes no file.
-  StoreMarks(app_);
+  // The new indexes take the marks from the table; the old one is written only for the
+  // flush list it comes with, and only now: a refused rewrite changes no file.
+  if (s_.FlushListMode) StoreMarks(app_);
   if (!CreateWorkFiles() || !CopyItems() || !WriteHeaders() || !Commit()) return;
   Finish();
 }

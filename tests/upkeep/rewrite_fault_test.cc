@@ -215,29 +215,25 @@ TEST_P(Killed, LeavesTheOldFilesOrTheWholeNewResult) {
     ASSERT_TRUE(t.Open("C:\\MAIL\\BOX.TXT"));
     for (int i = 1; i <= 400; ++i) t.Mark(i, i % 4 == 0 ? 1 : i % 4 == 1 ? 2 : 0);
   };
-  // The complete result, and the number of changes it takes; the first ones store
-  // the marks into the old index, one write per item.
+  // The complete result, and the number of changes it takes.
   RewriteApp whole;
   set_up(whole);
   const Files before = Files::Of(whole);
   changes_seen = 0;
   SetDiskChangeHook(CountChange);
-  StoreMarks(whole.app);
-  const int marks = changes_seen;
-  changes_seen = 0;
   ASSERT_TRUE(whole.Rewrite(k.action, k.target ? "C:\\OUT.TXT" : ""));
   SetDiskChangeHook(nullptr);
   const Files after = Files::Of(whole);
   ASSERT_NE(after.folder, before.folder);
 
-  auto masked = [](std::string index) {  // the marks the rewrite stores first
+  auto masked = [](std::string index) {  // the marks the flush list is stored with
     for (size_t at = 91; at + 3 <= index.size(); at += 164) index.replace(at, 3, "---");
     return index;
   };
-  ASSERT_GE(changes_seen - marks, 20);
-  std::vector<int> kill_at = {1, marks / 2, marks};
-  for (int p = 0; p < 30; ++p) kill_at.push_back(marks + 1 + (changes_seen - marks - 1) * p / 29);
-  for (int n : kill_at) {
+  ASSERT_GE(changes_seen, 20);
+  const int points = std::min(changes_seen, 40);
+  for (int p = 0; p < points; ++p) {
+    const int n = 1 + (changes_seen - 1) * p / (points - 1);
     SCOPED_TRACE("killed before change " + std::to_string(n) + " of " + std::to_string(changes_seen));
     RewriteApp t;
     set_up(t);
