@@ -92,9 +92,12 @@ struct RewriteApp : ScreenApp {
 
 // The folder `rel` (with its index `index_rel`) as the next visit finds it: the index
 // is taken without a scan or prompt (its marks are loaded), and its entries equal those
-// a fresh scan of a copy of the folder writes, but for the marks.
+// a fresh scan of a copy of the folder writes, but for the marks (or, with
+// fields_only, only the header fields: where a poorly formatted folder got its "."
+// lines, no scan puts the items where the copy did).
 inline void ExpectReopensAsScanned(const std::string& rel, const std::string& index_rel,
-                                   Mode mode, const RewriteApp& from) {
+                                   Mode mode, const RewriteApp& from, Mode scan_mode,
+                                   bool fields_only) {
   SCOPED_TRACE(rel);
   const std::string folder = from.Read(rel), index = from.Read(index_rel);
   RewriteApp again;
@@ -112,15 +115,26 @@ inline void ExpectReopensAsScanned(const std::string& rel, const std::string& in
   fresh.Write("F/" + rel, folder);
   std::string fdos = "C:\\F\\" + rel;
   for (char& c : fdos) c = c == '/' ? '\\' : c;
-  ASSERT_TRUE(fresh.Open(fdos, mode)) << fresh.last_screen;
+  ASSERT_TRUE(fresh.Open(fdos, scan_mode)) << fresh.last_screen;
   const std::string scanned = fresh.Read("F/" + index_rel);
   ASSERT_EQ(EntryCount(index), EntryCount(scanned));
   for (int n = 1; n <= EntryCount(index); ++n) {
     std::string a = Entry(index, n), b = Entry(scanned, n);
     a.replace(9, 3, "-.-");
+    if (fields_only) {
+      a.replace(0, 8, b.substr(0, 8));
+      a.replace(85, 5, b.substr(85, 5));
+    }
     EXPECT_EQ(a, b) << "entry " << n;
   }
-  EXPECT_LE(std::abs(HeaderSize(index) - HeaderSize(scanned)), 1);
+  if (!fields_only) {
+    EXPECT_LE(std::abs(HeaderSize(index) - HeaderSize(scanned)), 1);
+  }
+}
+
+inline void ExpectReopensAsScanned(const std::string& rel, const std::string& index_rel,
+                                   Mode mode, const RewriteApp& from) {
+  ExpectReopensAsScanned(rel, index_rel, mode, from, mode, false);
 }
 
 }  // namespace kv::test

@@ -88,13 +88,9 @@ TEST(Rewrite, FuzzyItemsGetTheirDotLine) {
   ASSERT_TRUE(t.Rewrite(5)) << t.last_screen;
   EXPECT_EQ(t.Read("MAIL/BOX.TXT"), "preamble line\r\n\r\n" + MailItem(1, "\r\n", false) +
                                         "\r\n.\r\n" + item2 + MailItem(3, "\r\n", false) + ".\r\n");
-  // Read as what it now is, a regular folder, it has the same items.
-  const std::string index = t.Read("MAIL/BOX.T_X");
-  ASSERT_EQ(EntryCount(index), 3);
-  RewriteApp regular;
-  regular.Write("F/BOX.TXT", t.Read("MAIL/BOX.TXT"));
-  ASSERT_TRUE(regular.Open("C:\\F\\BOX.TXT", Mode::MailNews));
-  EXPECT_EQ(regular.app.s.ItemCount, 3);
+  // Read either way, it has the same items.
+  ExpectReopensAsScanned("MAIL/BOX.TXT", "MAIL/BOX.T_X", Mode::MailFuzzy, t, Mode::MailFuzzy, true);
+  ExpectReopensAsScanned("MAIL/BOX.TXT", "MAIL/BOX.T_X", Mode::MailFuzzy, t, Mode::MailNews, true);
 }
 
 TEST(Rewrite, ExtractWithNothingBookmarkedStillCreatesTargetIndex) {
