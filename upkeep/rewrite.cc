@@ -131,8 +131,6 @@ struct Output {
   int64_t copy_start = 0, copy_end = 0;
 };
 
-enum class Outcome { Done, Refused, Failed };
-
 class Rewriter {
  public:
   explicit Rewriter(App& app) : app_(app), s_(app.s), action_(app.s.PendingAction) {}

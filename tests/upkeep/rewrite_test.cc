@@ -304,6 +304,22 @@ TEST(Rewrite, MailArrivedSinceOpeningStopsTheFlush) {
   EXPECT_EQ(t.app.s.PendingAction, 5);  // the viewer reads it again
 }
 
+// A delivery program holds the folder's lock: the flush waits for another time.
+TEST(Rewrite, LockedFolderIsLeftAlone) {
+  RewriteApp t;
+  t.Write("MAIL/BOX.TXT", MailFolder({1, 2, 3}, "\n"));
+  ASSERT_TRUE(t.Open("C:\\MAIL\\BOX.TXT"));
+  DosFile delivery;
+  ASSERT_EQ(t.base.fs.Open("C:\\MAIL\\BOX.TXT", OpenMode::ReadWrite, delivery), 0);
+  ASSERT_EQ(delivery.Lock(true), 0);
+  t.Mark(1, 1);
+  const Snapshot before = Snapshot::Of(t);
+  ASSERT_TRUE(t.Rewrite(3, "", "<Enter>")) << t.last_screen;
+  EXPECT_EQ(t.Status(), " Folder locked by another program (mail delivery?) - try again [any key]");
+  EXPECT_TRUE(Snapshot::Of(t) == before);
+  EXPECT_EQ(t.app.s.PendingAction, 0);
+}
+
 TEST(Rewrite, PermissionsAndSymbolicLinksStay) {
   RewriteApp t;
   t.Write("REAL/BOX.TXT", MailFolder({1, 2, 3}, "\r\n"));
