@@ -262,9 +262,11 @@ bool Rewriter::ReadSourceIndex() {
     if (start <= previous || start > size) return Refuse(kMismatch, 0);
     previous = start;
     if (start == 1) continue;
-    char c = 0;
-    if (src_.ReadAt(start - 1, &c, 1, got) != 0 || got != 1) return Refuse(kMismatch, 0);
-    if (c != '\n' && (src_lf_ || c != '\r')) return Refuse(kMismatch, 0);
+    // The byte before ends a line: an LF, or by the CR rule a CR not followed by the LF
+    // it would take with it.
+    char c[2] = {};
+    if (src_.ReadAt(start - 1, c, 2, got) != 0 || got != 2) return Refuse(kMismatch, 0);
+    if (c[0] != '\n' && (src_lf_ || c[0] != '\r' || c[1] == '\n')) return Refuse(kMismatch, 0);
   }
   return true;
 }

@@ -320,6 +320,38 @@ TEST(Rewrite, LockedFolderIsLeftAlone) {
   EXPECT_EQ(t.app.s.PendingAction, 0);
 }
 
+// From the viewer: a refused flush keeps the reader in the folder on the same item;
+// a folder that changed is read again.
+TEST(Rewrite, AfterARefusalTheViewerGoesOn) {
+  for (bool grown : {false, true}) {
+    SCOPED_TRACE(grown);
+    RewriteApp t;
+    t.Write("MAIL/BOX.TXT", MailFolder({1, 2, 3}, "\r\n"));
+    ASSERT_TRUE(t.Open("C:\\MAIL\\BOX.TXT"));
+    if (grown) {
+      t.Write("MAIL/BOX.TXT", MailFolder({1, 2, 3, 4}, "\r\n"));
+    } else {
+      std::string index = t.Read("MAIL/BOX.T_X");
+      index.replace(82 + 164 * 2, 8, Zeros(t.app.items.start[3] - 1, 8));
+      t.Write("MAIL/BOX.T_X", index);
+      t.app.items.start[3] -= 1;
+    }
+    LoadLines(t.app, 3);
+    t.con.Type(grown ? "<F6><Del><F5>y<Enter>" : "<F6><Del><F5>y<Enter><Esc>");
+    ASSERT_TRUE(t.Run([&] { ViewItem(t.app); })) << t.last_screen;
+    EXPECT_TRUE(t.app.loaded.stop);
+    if (grown) {
+      EXPECT_EQ(t.app.s.ReloadState, 1);  // read again
+      EXPECT_EQ(t.app.s.SourceFile, "C:\\MAIL\\BOX.TXT");
+    } else {
+      // Back on the item, then ESC leaves; the folder is as it was.
+      EXPECT_EQ(t.LastShot().Row(25).substr(0, 15), " Msg.# 1  of 3 ");
+      EXPECT_EQ(t.LastShot().Trimmed(1), "line 1");
+      EXPECT_EQ(t.Read("MAIL/BOX.TXT"), MailFolder({1, 2, 3}, "\r\n"));
+    }
+  }
+}
+
 TEST(Rewrite, PermissionsAndSymbolicLinksStay) {
   RewriteApp t;
   t.Write("REAL/BOX.TXT", MailFolder({1, 2, 3}, "\r\n"));
