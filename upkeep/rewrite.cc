@@ -169,6 +169,9 @@ class Rewriter {
   bool src_lf_ = false;
   std::string index_;    // the source's index file
   int kept_ = 0;         // items left in the source
+  // A scan that stopped at a limit left the rest of the source unread: it stays as it
+  // is after the items kept, and the header records only what the entries describe.
+  int64_t unindexed_at_ = -1;
 
   WorkFile work_, work_index_;
   Output work_out_;
@@ -494,7 +497,10 @@ bool Rewriter::CopyItems() {
     DosFile* in = &src_;
     bool in_lf = src_lf_;
     int64_t from = app_.items.start[size_t(i)];
-    int64_t to = i < n ? app_.items.start[size_t(i) + 1] : src_.Length() + 1;
+    const int64_t limit = app_.items.read_limit;
+    int64_t to = i < n                           ? app_.items.start[size_t(i) + 1]
+                 : limit > 0 && KeepsSource()    ? limit
+                                                 : src_.Length() + 1;
     if (Series()) {
       // A member deleted since the series was read is an empty item.
       int r = app_.fs.Open(s_.SeriesPath + SeriesMemberName(app_, i), OpenMode::Read, member);
@@ -521,6 +527,11 @@ bool Rewriter::CopyItems() {
       if (size != old_size)
         if (int r = out.index->WriteAt(entry_at + kIndexLine + 5, size)) return Fail(out.index_what, r);
     }
+  }
+  if (app_.items.read_limit > 0 && KeepsSource() && !Series()) {
+    if (!EndLine(work_out_)) return false;
+    unindexed_at_ = work_out_.length;
+    if (!CopyRange(src_, src_lf_, app_.items.read_limit, src_.Length() + 1, work_out_)) return false;
   }
   return FlushCopy(work_out_) && FlushCopy(target_out_);
 }
@@ -568,7 +579,8 @@ bool Rewriter::WriteHeaders() {
     std::string label = Series() ? ModeLabel(Mode::MailNews, result_)
                                  : HeaderLabel(index_.substr(0, size_t(kEntryWidth)));
     if (label.empty()) label = ModeLabel(s_.ReadingMode, s_.SourceFile);
-    const std::string header = Pad80("* " + std::to_string(work_out_.length + 1) + " " + label);
+    const int64_t recorded = unindexed_at_ >= 0 ? unindexed_at_ : work_out_.length + 1;
+    const std::string header = Pad80("* " + std::to_string(recorded) + " " + label);
     if (int e = work_index_.file.WriteAt(1, header)) return Fail("work index", e);
   }
   if (ToTarget()) {

@@ -77,6 +77,31 @@ TEST(Rewrite, FlushOfEveryItemDeletesFolderAndIndex) {
   EXPECT_EQ(t.app.s.PendingAction, 0);
 }
 
+// A folder with more items than the table holds: the part not read stays as it is, and
+// the next visit offers to index it.
+TEST(Rewrite, UnreadRestOfALargeFolderStays) {
+  RewriteApp t;
+  t.app.s.MaxItems = 3;
+  t.Write("MAIL/BOX.TXT", MailFolder({1, 2, 3, 4, 5}, "\r\n"));
+  t.con.Type("<Enter>");  // the limit message
+  ASSERT_TRUE(t.Open("C:\\MAIL\\BOX.TXT"));
+  ASSERT_EQ(t.app.s.ItemCount, 3);
+  t.Mark(2, 1);
+  ASSERT_TRUE(t.Rewrite(5)) << t.last_screen;
+  EXPECT_EQ(t.Read("MAIL/BOX.TXT"), MailFolder({1, 3, 4, 5}, "\r\n"));
+  const std::string index = t.Read("MAIL/BOX.T_X");
+  EXPECT_EQ(EntryCount(index), 2);
+  EXPECT_EQ(HeaderSize(index), (long long)MailFolder({1, 3}, "\r\n").size());
+  RewriteApp again;
+  again.app.s.MaxItems = 10;
+  again.Write("MAIL/BOX.TXT", t.Read("MAIL/BOX.TXT"));
+  again.Write("MAIL/BOX.T_X", index);
+  again.con.Type("<Enter>y");  // changed: update
+  ASSERT_TRUE(again.Open("C:\\MAIL\\BOX.TXT"));
+  EXPECT_EQ(again.app.s.ItemCount, 4);
+  EXPECT_EQ(again.app.items.start[3], (long long)MailFolder({1, 3}, "\r\n").size() + 1);
+}
+
 TEST(Rewrite, FuzzyItemsGetTheirDotLine) {
   RewriteApp t;
   // Item 2 has a "." among its last three lines already.
