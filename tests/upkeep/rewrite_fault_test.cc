@@ -159,7 +159,7 @@ void AsUserWhoMayNotWrite(const RewriteApp& t, const std::string& dir) {
 }
 
 TEST(RewriteFaults, ReadOnlyDirectory) {
-  for (int action : {5, 4}) {
+  for (int action : {5, 4, 8}) {
     SCOPED_TRACE(action);
     RewriteApp t;
     t.Write("MAIL/BOX.TXT", BigFolder(1, 5, 3));
@@ -167,7 +167,9 @@ TEST(RewriteFaults, ReadOnlyDirectory) {
     ASSERT_TRUE(t.Open("C:\\OUT.TXT"));
     ASSERT_TRUE(t.Open("C:\\MAIL\\BOX.TXT"));
     t.Mark(2, 1);
+    t.Mark(3, 2);
     StoreMarks(t.app);
+    std::filesystem::remove(t.Host("OUT.T_X"));  // a new target index goes again
     const Files before = Files::Of(t);
     AsUserWhoMayNotWrite(t, "MAIL");
     int status = 0;
@@ -185,6 +187,7 @@ TEST(RewriteFaults, ReadOnlyDirectory) {
                        ": access denied) - nothing changed [any key]");
     EXPECT_TRUE(Files::Of(t) == before);
     EXPECT_EQ(WorkFilesLeft(t, "MAIL"), 0);
+    EXPECT_FALSE(t.Exists("OUT.T_X"));
   }
 }
 
