@@ -188,6 +188,9 @@ class Rewriter {
 };
 
 bool Rewriter::Refuse(const std::string& text, int pending_after) {
+  // The viewer leaves or reloads the folder next: the marks set in the list go into
+  // its index first, as the rewrite would have kept them.
+  if (pending_after > 0 && s_.IndexPresent) StoreMarks(app_);
   ErrorBeep(app_);
   StatusPrompt(app_);
   app_.con.Write(text);
@@ -624,9 +627,9 @@ bool Rewriter::Commit() {
     // The new folder is in place; an old index must not describe it.
     app_.fs.DropWork(work_index_);
     if (!Series()) app_.fs.Delete(index);
+    s_.IndexPresent = 0;
     Refuse("Index not replaced (" + ErrorText(e) + "): the folder is indexed anew [any key]",
            action_);
-    s_.IndexPresent = 0;
     return true;
   }
   if (Series()) app_.fs.Delete(s_.IndexFileName);

@@ -255,7 +255,14 @@ TEST(Rewrite, NameCollisionChangesNothing) {
   EXPECT_EQ(t.Status(),
             " NAME collision: NON-index file with target's INDEX filname: rename that one !");
   EXPECT_EQ(t.Tones().front(), kErrorBeep);
-  EXPECT_TRUE(Snapshot::Of(t) == before);
+  // The viewer reloads the folder next: only its marks are stored, as on leaving it.
+  Snapshot after = Snapshot::Of(t);
+  for (auto& [name, bytes] : after.files)
+    if (name == t.Host("MAIL/BOX.T_X")) {
+      EXPECT_EQ(MarkOf(bytes, 1), "-*-");
+      bytes.replace(91, 3, "-.-");
+    }
+  EXPECT_TRUE(after == before);
   EXPECT_EQ(t.app.s.PendingAction, 8);
 }
 
