@@ -243,6 +243,10 @@ class DosFs {
   void DropWork(WorkFile& work);
   // Local date of the work file's modification time.
   void WorkDate(const WorkFile& work, int& day, int& month, int& year) const;
+  // The lock file mail delivery programs take beside a mailbox: "<real name>.lock",
+  // created exclusively; one older than 1024 seconds is stale and taken over. 58 when
+  // another program holds it; other errors when none can be made there.
+  int DotLock(std::string_view dos, WorkFile& lock);
   // Flushes the directory entry of a file to disk (after it was created or removed).
   int SyncDirOf(std::string_view dos) const;
 

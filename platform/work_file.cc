@@ -229,6 +229,29 @@ void DosFs::WorkDate(const WorkFile& work, int& day, int& month, int& year) cons
   year = lt.tm_year + 1900;
 }
 
+int DosFs::DotLock(std::string_view dos, WorkFile& lock) {
+  DropWork(lock);
+  std::string host, real;
+  if (int rc = Resolve(dos, host)) return rc;
+  if (int rc = RealHost(host, real)) return rc;
+  const std::string path = real + ".lock";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    NoteDiskChange();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      lock.host_ = path;
+      lock.name_ = path.substr(path.find_last_of('/') + 1);
+      return 0;
+    }
+    if (errno != EEXIST) return DosError(errno);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || ::time(nullptr) - st.st_mtime <= 1024) break;
+    ::unlink(path.c_str());  // left by a program that ended without removing it
+  }
+  return err::kFileExists;
+}
+
 int DosFs::SyncDirOf(std::string_view dos) const {
   std::string host, real;
   if (int rc = Resolve(dos, host)) return rc;

@@ -134,6 +134,7 @@ struct Output {
 class Rewriter {
  public:
   explicit Rewriter(App& app) : app_(app), s_(app.s), action_(app.s.PendingAction) {}
+  ~Rewriter() { ReleaseLocks(); }
   void Run();
 
  private:
@@ -154,6 +155,7 @@ class Rewriter {
   bool Commit();
   bool ChooseSeriesNames();
   void Undo();
+  void ReleaseLocks();
   void Finish();
   void CheckResult();
 
@@ -166,6 +168,7 @@ class Rewriter {
   const int action_;
 
   DosFile src_;          // the source, locked while it is read and replaced
+  WorkFile dot_lock_;    // its lock file, where one can be made
   bool src_lf_ = false;
   std::string index_;    // the source's index file
   int kept_ = 0;         // items left in the source
@@ -191,6 +194,7 @@ bool Rewriter::Refuse(const std::string& text, int pending_after) {
   // The viewer leaves or reloads the folder next: the marks set in the list go into
   // its index first, as the rewrite would have kept them.
   if (pending_after > 0 && s_.IndexPresent) StoreMarks(app_);
+  ReleaseLocks();  // delivery need not wait for the user to read the message
   ErrorBeep(app_);
   StatusPrompt(app_);
   app_.con.Write(text);
@@ -206,6 +210,13 @@ bool Rewriter::Fail(const char* what, int code) {
   return Refuse("Rewrite failed (" + std::string(what) + ": " + ErrorText(code) +
                     ") - nothing changed [any key]",
                 0);
+}
+
+void Rewriter::ReleaseLocks() {
+  src_.Close();
+  target_file_.Close();
+  target_index_file_.Close();
+  app_.fs.DropWork(dot_lock_);
 }
 
 void Rewriter::Undo() {
@@ -230,7 +241,12 @@ bool Rewriter::CheckSource() {
   if (!s_.IndexPresent || s_.IndexFileName.empty())
     return Refuse("No index file: the folder cannot be rewritten [any key]", 0);
   if (Series()) return ReadSourceIndex();
-  int e = app_.fs.Open(s_.SourceFile, OpenMode::ReadWrite, src_);
+  // Delivery programs that take the lock file wait before they open the folder, so they
+  // write into the new file, not into the old one after it was replaced.
+  int e = app_.fs.DotLock(s_.SourceFile, dot_lock_);
+  if (e == err::kFileExists)
+    return Refuse("Folder locked by another program (mail delivery?) - try again [any key]", 0);
+  e = app_.fs.Open(s_.SourceFile, OpenMode::ReadWrite, src_);
   bool write_lock = e == 0;
   if (e != 0) e = app_.fs.Open(s_.SourceFile, OpenMode::Read, src_);
   if (e != 0) return Fail("folder", e);
@@ -665,9 +681,7 @@ void Rewriter::CheckResult() {
 }
 
 void Rewriter::Finish() {
-  src_.Close();
-  target_file_.Close();
-  target_index_file_.Close();
+  ReleaseLocks();
   if (action_ == 4) {
     s_.SourceFile.clear();
     s_.IndexFileName.clear();

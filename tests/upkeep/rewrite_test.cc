@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 
@@ -350,6 +351,27 @@ TEST(Rewrite, LockedFolderIsLeftAlone) {
   EXPECT_EQ(t.Status(), " Folder locked by another program (mail delivery?) - try again [any key]");
   EXPECT_TRUE(Snapshot::Of(t) == before);
   EXPECT_EQ(t.app.s.PendingAction, 0);
+  EXPECT_FALSE(t.Exists("MAIL/BOX.TXT.lock"));
+}
+
+// The lock file of delivery programs: a fresh one stops the flush, a stale one (left by a
+// program that ended) is taken over, and ours goes when the flush is done.
+TEST(Rewrite, LockFileOfDelivery) {
+  for (bool stale : {false, true}) {
+    SCOPED_TRACE(stale);
+    RewriteApp t;
+    t.Write("MAIL/BOX.TXT", MailFolder({1, 2, 3}, "\n"));
+    ASSERT_TRUE(t.Open("C:\\MAIL\\BOX.TXT"));
+    t.Write("MAIL/BOX.TXT.lock", "");
+    if (stale) {
+      const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+      std::filesystem::last_write_time(t.Host("MAIL/BOX.TXT.lock"), old);
+    }
+    t.Mark(1, 1);
+    ASSERT_TRUE(t.Rewrite(3, "", "<Enter>")) << t.last_screen;
+    EXPECT_EQ(t.Read("MAIL/BOX.TXT"), stale ? MailFolder({2, 3}, "\n") : MailFolder({1, 2, 3}, "\n"));
+    EXPECT_EQ(t.Exists("MAIL/BOX.TXT.lock"), !stale);
+  }
 }
 
 // From the viewer: a refused flush keeps the reader in the folder on the same item;
