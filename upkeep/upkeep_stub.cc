@@ -1,4 +1,4 @@
-// Placeholder until the rewrite operations land: a confirmed rewrite changes no file.
+// Placeholder for upkeep pieces still to come.
 #include "common/app.h"
 #include "upkeep/upkeep.h"
 
