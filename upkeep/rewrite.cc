@@ -75,6 +75,7 @@ std::string ErrorText(int e) {
     case err::kFileNotFound: return "file not found";
     case err::kPathNotFound: return "path not found";
     case err::kDriveNotReady: return "drive not ready";
+    case err::kFileExists: return "name taken meanwhile";
     default: return "disk error " + std::to_string(e);
   }
 }
