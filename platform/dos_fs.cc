@@ -159,6 +159,16 @@ bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::stri
 
 }  // namespace
 
+namespace {
+DiskChangeHook disk_change_hook = nullptr;
+}  // namespace
+
+void SetDiskChangeHook(DiskChangeHook hook) { disk_change_hook = hook; }
+
+void NoteDiskChange() {
+  if (disk_change_hook) disk_change_hook();
+}
+
 int DosError(int e) {
   switch (e) {
     case ENOENT: return err::kFileNotFound;
@@ -278,6 +288,7 @@ int DosFile::Close() {
 
 int DosFile::Flush() {
   if (pending_.empty()) return 0;
+  NoteDiskChange();
   struct stat st;
   if (fstat(fd_, &st) != 0) return DosError(errno);
   const char* p = pending_.data();
@@ -327,6 +338,7 @@ int DosFile::ReadAt(int64_t pos, void* buf, size_t n, size_t& got) {
 int DosFile::WriteAt(int64_t pos, std::string_view data) {
   if (fd_ < 0) return err::kPermission;
   if (int rc = Flush()) return rc;
+  NoteDiskChange();
   if (pos < 1) pos = 1;
   size_t done = 0;
   while (done < data.size()) {
@@ -358,13 +370,6 @@ int DosFile::Append(std::string_view data) {
 int DosFile::WriteLine(std::string_view line) {
   if (int rc = Append(line)) return rc;
   return Append("\r\n");
-}
-
-int DosFile::Truncate(int64_t length) {
-  if (fd_ < 0) return err::kPermission;
-  if (int rc = Flush()) return rc;
-  if (::ftruncate(fd_, off_t(length < 0 ? 0 : length)) != 0) return DosError(errno);
-  return 0;
 }
 
 int DosFile::Sync() {
@@ -710,6 +715,7 @@ int DosFs::Delete(std::string_view pattern) {
   for (const auto& e : found) {
     std::string host;
     int rc = Resolve(dir + e.name, host);
+    if (rc == 0) NoteDiskChange();
     if (rc == 0 && ::unlink(host.c_str()) != 0) rc = DosError(errno);
     if (rc && !first_error) first_error = rc;
   }

@@ -52,6 +52,18 @@ std::map<std::string, std::string> MakeAliases(const std::vector<std::string>& h
 
 enum class OpenMode { Read, Write /* create or truncate */, Append, ReadWrite /* existing */ };
 
+// A file's identity (symbolic links followed): another spelling, an alias or a hard
+// link of a file has the same one.
+struct FileId {
+  uint64_t dev = 0, ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// Tests: called before each change a file or a rename makes on disk, so that a test can
+// stop a child process at the n-th one.
+using DiskChangeHook = void (*)();
+void SetDiskChangeHook(DiskChangeHook hook);
+
 // A file opened by DOS name. Positions are 1-based.
 class DosFile {
  public:
@@ -73,7 +85,15 @@ class DosFile {
   int Append(std::string_view data);
   int WriteLine(std::string_view line);          // appends line + CR LF
   int Sync();                                    // flush to disk
-  int Truncate(int64_t length);                  // cut to `length` bytes
+  int Truncate(int64_t length);                  // cuts the file back to `length` bytes
+  // Appends bytes [pos, pos + n) of another file (in the kernel where it can);
+  // copied = the bytes appended.
+  int AppendFrom(DosFile& from, int64_t pos, int64_t n, int64_t& copied);
+  // Whole-file lock that mail delivery programs respect (fcntl, held by this handle
+  // until it is closed): a write lock when the handle may write, else a read lock.
+  // 70 when another program holds one.
+  int Lock(bool write);
+  int Identity(FileId& id) const;
 
  private:
   friend class DosFs;
@@ -121,6 +141,19 @@ class LineReader {
   size_t z_off_ = 0;   // a ^Z found in the block (buf_len_: none) ...
   size_t z_from_ = 0;  // ... searching from here
   int error_ = 0;
+};
+
+// A file written completely before it takes another file's place: created exclusively
+// under a name no other running program shares, beside the real file (links followed).
+class WorkFile {
+ public:
+  DosFile file;
+  bool Exists() const { return !host_.empty(); }
+  const std::string& Name() const { return name_; }  // the file name, for messages
+
+ private:
+  friend class DosFs;
+  std::string host_, name_;
 };
 
 // Printer stream: a device name (LPT1:, PRN, COM2 ...) mapped to a pipe or a file.
@@ -199,6 +232,29 @@ class DosFs {
   // Both names exist and are one file (device and inode): another case, an alias, a
   // hard link.
   bool SameFile(std::string_view a, std::string_view b) const;
+  // Identity of a file; 53 (or 76) when it does not exist.
+  int Identity(std::string_view dos, FileId& id) const;
+  // True when `dos` exists and is a symbolic link.
+  bool IsLink(std::string_view dos) const;
+  // Creates a work file named `prefix` + a unique tail in the directory of the real file
+  // `beside` (which need not exist), with the permission bits and group of `like` when
+  // that exists.
+  int CreateWork(std::string_view beside, std::string_view prefix, std::string_view like,
+                 WorkFile& work);
+  // Flushes the work file to disk and puts it in place of `target` in one step (the
+  // real file when `target` is a link), then syncs the directory. Without `replace` an
+  // existing target is never touched (58).
+  int PutInPlace(WorkFile& work, std::string_view target, bool replace);
+  // Closes and removes a work file that is not to be used.
+  void DropWork(WorkFile& work);
+  // Local date of the work file's modification time.
+  void WorkDate(const WorkFile& work, int& day, int& month, int& year) const;
+  // The lock file mail delivery programs take beside a mailbox: "<real name>.lock",
+  // created exclusively; one older than 1024 seconds is stale and taken over. 58 when
+  // another program holds it; other errors when none can be made there.
+  int DotLock(std::string_view dos, WorkFile& lock);
+  // Flushes the directory entry of a file to disk (after it was created or removed).
+  int SyncDirOf(std::string_view dos) const;
 
   // Environment value. A DosFs made for tests reads none of the user's KOVALIN_*
   // settings (drives, printers); SetEnv values come first in any case.
@@ -227,5 +283,7 @@ class DosFs {
 
 // DOS error number for a failed system call's errno.
 int DosError(int errno_value);
+// Calls the disk-change hook of the tests, if one is set.
+void NoteDiskChange();
 
 }  // namespace kv
