@@ -52,15 +52,18 @@ void FreshItemTable(App& app) {
 
 }  // namespace
 
-std::string IndexNameFor(App&, const std::string& source) {
+std::string IndexNameFor(App& app, const std::string& source) {
   size_t cut = source.find_last_of("\\/:");
   std::string dir = cut == std::string::npos ? "" : source.substr(0, cut + 1);
-  std::string name = cut == std::string::npos ? source : source.substr(cut + 1);
+  // The name the directory lists: a folder reached by its long name, its alias or in
+  // another case gets the one index of its own, and the case of its name is kept, so
+  // inbox.txt and INBOX.TXT beside it have two.
+  std::string name = app.fs.ListedName(source);
   size_t dot = name.find('.');
   std::string root = name.substr(0, dot);
   std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
   std::string idx = (ext.empty() || Upper(ext) == "DLU") ? "IDX" : ext.substr(0, 1) + "_X";
-  return Upper(dir + root + "." + idx);
+  return dir + root + "." + idx;
 }
 
 // A series is scanned anew on every visit, so its index may as well live in the
@@ -113,7 +116,9 @@ void FindIndex(App& app) {
   SplitPath(app);
   s.BrowseSpec = spec;
   s.IndexFileName = IndexNameFor(app, s.SourceFile);
-  if (s.IndexFileName == s.SourceFile) {
+  // A source that is itself named as its index would be (X.T_X) is read without one.
+  const size_t cut = s.SourceFile.find_last_of("\\/:");
+  if (s.IndexFileName == s.SourceFile.substr(0, cut + 1) + app.fs.ListedName(s.SourceFile)) {
     s.IndexFileName.clear();
     s.ReloadState = 0;
     return;

@@ -217,7 +217,7 @@ TEST_F(ArgsToLine, HostPathsBecomeDosNames) {
   EXPECT_EQ(Line({Host("mail/inbox.txt"), "/w-72"}), "C:\\mail\\inbox.txt /w-72");
   EXPECT_FALSE(version);
   EXPECT_EQ(Line({Host("mail")}), "C:\\mail");
-  EXPECT_EQ(Line({Host("mail/Long Name Folder.txt")}), "C:\\mail\\LONGNA~1.TXT");
+  EXPECT_EQ(Line({Host("mail/Long Name Folder.txt")}), "C:\\mail\\" + AliasFor("Long Name Folder.txt"));
   // A path that does not exist yet, given with "/" inside: the slashes turn around.
   EXPECT_EQ(Line({"sub/new.txt"}), "sub\\new.txt");
   EXPECT_EQ(Line({Host("mail/nothing.txt")}), "C:\\mail\\nothing.txt");
