@@ -22,7 +22,8 @@ namespace {
 const char* const kSourceChoice = "[ENTER] - Other: any key - Exit:[ESC] ";
 
 bool EndsWith(const std::string& s, char c) { return !s.empty() && s.back() == c; }
-bool Contains(const std::string& s, char c) { return s.find(c) != std::string::npos; }
+// A spec for the browser rather than a file: "*" or "?" anywhere in it.
+bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
 // A long name on the "Source: " prompt: "..." and its first 23 characters.
 std::string Shorten(const std::string& s, size_t limit) {
@@ -255,10 +256,11 @@ void OfferGivenSource(App& app) {
   }
 }
 
-// Step 2.3: the source named on the command line is listed (a directory is browsed).
+// The source named on the command line is listed (a directory is browsed). A
+// wildcard spec is taken as it is: opening it as a file would only fail.
 void TakeCommandLineSource(App& app) {
   Shared& s = app.s;
-  if (!EndsWith(s.SourceFile, '\\') && !EndsWith(s.SourceFile, '*')) {
+  if (!EndsWith(s.SourceFile, '\\') && !HasWildcard(s.SourceFile)) {
     if (!SourceOpensForLines(app, s.SourceFile)) {
       s.SourceFile += EndsWith(s.SourceFile, '\\') ? "*.*" : "\\*.*";
     }
@@ -270,7 +272,7 @@ void TakeCommandLineSource(App& app) {
   s.BrowseSpec = s.CurrentPath + s.SplitRoot + "." + s.SplitExt;
   BuildList(app);
   s.BrowseSpec.clear();
-  if (Contains(s.SourceFile, '*')) s.BrowseSpec = s.SourceFile;
+  if (HasWildcard(s.SourceFile)) s.BrowseSpec = s.SourceFile;
   s.CmdLineSource = 0;
 }
 
@@ -418,7 +420,7 @@ void OpenChosenSource(App& app) {
     if (!s.SeriesActive) {
       if (s.BrowseSpec.empty() && !s.SourceFile.empty()) {
         if (EndsWith(s.SourceFile, ':')) s.SourceFile += "\\*.*";
-        if (Contains(s.SourceFile, '*')) {
+        if (HasWildcard(s.SourceFile)) {
           SplitInto(app, s.SourceFile);
           BrowseCurrentPath(app);
           s.SourceFile.clear();
@@ -431,7 +433,7 @@ void OpenChosenSource(App& app) {
         Browse(app);
         s.SourceFile = s.BrowseSpec;
       }
-      if (Contains(s.BrowseSpec, '*')) {
+      if (HasWildcard(s.BrowseSpec)) {
         Browse(app);
         s.SourceFile = s.BrowseSpec;
         s.BrowseSpec.clear();
