@@ -134,6 +134,24 @@ bool IsDir(const std::string& host) {
   return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// What the permission bits allow the process as an ordinary user: `want` is
+// S_IROTH, S_IWOTH or S_IXOTH, taken from the owner, group or other bits.
+bool BitsAllow(const struct stat& st, mode_t want) {
+  if (st.st_uid == geteuid()) return (st.st_mode & (want << 6)) != 0;
+  if (st.st_gid == getegid()) return (st.st_mode & (want << 3)) != 0;
+  return (st.st_mode & want) != 0;
+}
+
+// Whether opening `host` for `mode` passes those bits (a new file: its folder's).
+bool OpenAllowed(const std::string& host, OpenMode mode) {
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0)  // every mode opens for reading, all but Read for writing
+    return BitsAllow(st, S_IROTH) && (mode == OpenMode::Read || BitsAllow(st, S_IWOTH));
+  size_t cut = host.find_last_of('/');
+  std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : host.substr(0, cut);
+  return stat(dir.c_str(), &st) == 0 && BitsAllow(st, S_IWOTH) && BitsAllow(st, S_IXOTH);
+}
+
 // 8.3 name in the 11-byte form of a directory entry: root padded to 8, extension to 3.
 // In a pattern "*" fills the rest of its part with "?".
 void ToFcb(std::string_view s, char out[11], bool pattern) {
@@ -624,6 +642,7 @@ int DosFs::TestFile(std::string_view dos) const {
   if (!r.exists || stat(r.host.c_str(), &st) != 0) return err::kFileNotFound;
   if (S_ISDIR(st.st_mode)) return err::kFileNotFound;
   if (access(r.host.c_str(), R_OK) != 0) return err::kAccessDenied;
+  if (honour_bits_ && !OpenAllowed(r.host, OpenMode::Read)) return err::kAccessDenied;
   return 0;
 }
 
@@ -924,6 +943,7 @@ int DosFs::Open(std::string_view dos, OpenMode mode, DosFile& file) {
   if (stat(r.host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
       (mode == OpenMode::Read || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
     return err::kAccessDenied;
+  if (honour_bits_ && !OpenAllowed(r.host, mode)) return err::kAccessDenied;
   int fd = ::open(r.host.c_str(), flags, 0666);
   if (fd < 0) return DosError(errno);
   file.fd_ = fd;

@@ -210,6 +210,10 @@ class DosFs {
   std::string Env(std::string_view name) const;
   // Overrides an environment value for this DosFs only (tests, and PATH-like settings).
   void SetEnv(std::string name, std::string value);
+  // Tests, which run as root in CI: opening a file honours its permission bits (and
+  // creating one its folder's) as it would for an ordinary user, so a read-only
+  // folder or an unreadable file fails the way it does for the user.
+  void HonourPermissionBits(bool on) { honour_bits_ = on; }
 
   int Open(std::string_view dos, OpenMode mode, DosFile& file);
   // Device names LPT1..4 (colon optional), COM1..4, PRN, LPT; KOVALIN_LPT1 etc. name a
@@ -227,6 +231,7 @@ class DosFs {
   std::map<char, std::string> current_dirs_;  // DOS dir without leading backslash, per drive
   std::shared_ptr<Search> search_;
   bool use_env_ = true;
+  bool honour_bits_ = false;
   std::map<std::string, std::string> env_;
 };
 

@@ -384,7 +384,7 @@ TEST_F(BrowserScreen, ProbeFileOfTheUserIsLeftAlone) {
 }
 
 TEST_F(BrowserScreen, ReadOnlyDriveRootIsReady) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  fs.HonourPermissionBits(true);  // as for a user, also when the tests run as root
   MakeFile(other, "R.TXT", 1, 2003, 3, 3);
   std::filesystem::permissions(other.path(), std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);

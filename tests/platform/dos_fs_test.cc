@@ -211,6 +211,39 @@ TEST_F(FsFixture, IndexNamesAreTakenOnlyAsSpelled) {
   EXPECT_FALSE(dir.Exists("MAIL/INBOX.TXT"));
 }
 
+TEST_F(FsFixture, PermissionBitsHonouredAsForAUser) {
+  dir.Write("open.txt", "x");
+  dir.Write("secret.txt", "x");
+  dir.Write("locked.txt", "x");
+  dir.MakeDir("RO");
+  chmod(Host("secret.txt").c_str(), 0200);
+  chmod(Host("locked.txt").c_str(), 0444);
+  chmod(Host("RO").c_str(), 0555);
+  fs.HonourPermissionBits(true);
+  struct Case {
+    const char* name;
+    OpenMode mode;
+    int rc;
+  } cases[] = {
+      {"C:\\OPEN.TXT", OpenMode::Read, 0},
+      {"C:\\OPEN.TXT", OpenMode::ReadWrite, 0},
+      {"C:\\SECRET.TXT", OpenMode::Read, err::kAccessDenied},
+      {"C:\\SECRET.TXT", OpenMode::Append, err::kAccessDenied},
+      {"C:\\LOCKED.TXT", OpenMode::Read, 0},
+      {"C:\\LOCKED.TXT", OpenMode::Write, err::kAccessDenied},
+      {"C:\\RO\\NEW.TXT", OpenMode::Write, err::kAccessDenied},
+      {"C:\\NEW.TXT", OpenMode::Append, 0},
+  };
+  for (const auto& c : cases) {
+    DosFile f;
+    EXPECT_EQ(fs.Open(c.name, c.mode, f), c.rc) << c.name << " " << int(c.mode);
+  }
+  EXPECT_EQ(fs.TestFile("C:\\SECRET.TXT"), err::kAccessDenied);
+  EXPECT_FALSE(dir.Exists("RO/NEW.TXT"));
+  EXPECT_EQ(dir.Read("locked.txt"), "x");
+  chmod(Host("RO").c_str(), 0755);
+}
+
 TEST_F(FsFixture, AliasesResolveBack) {
   dir.Write("Mail Archive/archive.mbox", "1");
   dir.Write("Mail Archive/archive-old.mbox", "2");
