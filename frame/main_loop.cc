@@ -143,7 +143,8 @@ std::string FullTarget(const App& app, const std::string& answer) {
   return full;
 }
 
-// Step 3.4: a typed new target. Returns false when the loop is to restart.
+// A new target typed at the "Source: " prompt: a drive, a folder or a file.
+// Returns false when the loop is to restart.
 bool TakeNewTarget(App& app, std::string answer) {
   Shared& s = app.s;
   answer = SlashesToBackslashes(Trim(answer));
@@ -197,7 +198,8 @@ bool TakeNewTarget(App& app, std::string answer) {
   return false;
 }
 
-// Step 3: no source yet. Returns false when the loop is to restart.
+// No source yet: the "Source: " prompt offers the last spec or asks for a new
+// target. Returns false when the loop is to restart.
 bool AskForSource(App& app) {
   Shared& s = app.s;
   Console& c = app.con;
@@ -239,7 +241,7 @@ bool AskForSource(App& app) {
   return true;
 }
 
-// Step 2.2: a series or a spec from the command line is offered first.
+// A series or a spec from the command line is offered first.
 void OfferGivenSource(App& app) {
   Shared& s = app.s;
   if (EndsWith(s.SourceFile, ':')) s.SourceFile += "\\";
@@ -276,9 +278,10 @@ void TakeCommandLineSource(App& app) {
   s.CmdLineSource = 0;
 }
 
-enum class Next { Step1, Inner, Read };
+// Where the loop goes on: select a new source, repeat the inner loop, or read.
+enum class Next { Select, Inner, Read };
 
-// Steps 4.6 and 4.7: the format question and the mode toggle.
+// The format question and the mode toggle (with the series kind).
 Next AskFormat(App& app) {
   Shared& s = app.s;
   Console& c = app.con;
@@ -294,7 +297,7 @@ Next AskFormat(App& app) {
       if (k == key::kEsc) {
         s.SourceFile.clear();
         BrowseCurrentPath(app);
-        return Next::Step1;
+        return Next::Select;
       }
       if (k != key::kSpace) return Next::Read;
     }
@@ -311,7 +314,7 @@ Next AskFormat(App& app) {
         if (k == key::kEsc) {
           // Back to the "Source: " prompt with the same source.
           s.BrowseSpec = s.SourceFile;
-          return Next::Step1;
+          return Next::Select;
         }
         continue;
       }
@@ -341,7 +344,7 @@ Next AskFormat(App& app) {
       if (!s.SeriesActive) {
         // Nothing belongs to the series: show the directory instead.
         s.SourceFile.clear();
-        return Next::Step1;
+        return Next::Select;
       }
       return Next::Read;
     }
@@ -349,7 +352,8 @@ Next AskFormat(App& app) {
   }
 }
 
-// Step 1 and the prompts of steps 2 and 3. Returns false to run step 1 again.
+// Clears the key and status rows and settles the source: the command line's, or one
+// asked for at the "Source: " prompt. Returns false to start over.
 bool SelectSource(App& app) {
   Shared& s = app.s;
   Console& c = app.con;
@@ -381,11 +385,12 @@ std::string SeriesName(const App& app, int n) {
   return out;
 }
 
-// Steps 4.8 to 4.10. Returns false when the source is not read after all.
+// HTML conversion, series collection, the reading message, then the reading itself,
+// again as long as a reload is asked for.
 Next ReadChosenSource(App& app) {
   Shared& s = app.s;
   ShowBusy(app);
-  if (s.SourceFile.empty()) return Next::Step1;
+  if (s.SourceFile.empty()) return Next::Select;
   if (s.ReadingMode == Mode::TextHtml && !s.SeriesActive) {
     if (HtmlTestAndConvert(app) == HtmlOutcome::Restart) return Next::Inner;
   }
@@ -396,7 +401,7 @@ Next ReadChosenSource(App& app) {
       s.SeriesKind = 0;
       s.SourceFile.clear();
       BrowseCurrentPath(app);
-      return Next::Step1;
+      return Next::Select;
     }
     s.SourceFile = s.SeriesPath + SeriesName(app, 1);
   }
@@ -412,7 +417,9 @@ Next ReadChosenSource(App& app) {
   return Next::Inner;
 }
 
-// Step 4, the inner loop over one chosen source. Returns when step 1 is next.
+// The inner loop over one chosen source: the browser for a spec, the open test, Find
+// index, the format question and the reading. Returns when a new source is to be
+// selected.
 void OpenChosenSource(App& app) {
   Shared& s = app.s;
   for (;;) {
@@ -490,10 +497,10 @@ void OpenChosenSource(App& app) {
     }
     if (format_question) {
       Next n = AskFormat(app);
-      if (n == Next::Step1) return;
+      if (n == Next::Select) return;
     }
     Next n = ReadChosenSource(app);
-    if (n == Next::Step1) return;
+    if (n == Next::Select) return;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -752,13 +753,23 @@ void DosFs::FileDate(std::string_view dos, int& day, int& month, int& year) cons
   month = -1;
   year = 0;
   int64_t t = 0;
-  if (FileTime(dos, t) != 0) return;
-  time_t tt = time_t(t);
+  int y = 0, m = 0, d = 0;
+  if (FileTime(dos, t) != 0 || !LocalDate(t, y, m, d)) return;
+  day = d;
+  month = m;
+  year = y;
+}
+
+bool LocalDate(int64_t time, int& year, int& month, int& day) {
+  time_t t = time_t(time);
   struct tm lt;
-  if (!localtime_r(&tt, &lt)) return;
-  day = lt.tm_mday;
+  if (int64_t(t) != time || !localtime_r(&t, &lt)) return false;
+  const long long y = (long long)lt.tm_year + 1900;
+  if (y > INT_MAX) return false;
+  year = int(y);
   month = lt.tm_mon + 1;
-  year = lt.tm_year + 1900;
+  day = lt.tm_mday;
+  return true;
 }
 
 int DosFs::FileTime(std::string_view dos, int64_t& mtime) const {

@@ -238,4 +238,8 @@ class DosFs {
 // DOS error number for a failed system call's errno.
 int DosError(int errno_value);
 
+// The local calendar date of a host time (seconds since the epoch), month 1-12;
+// false when the time cannot be converted.
+bool LocalDate(int64_t time, int& year, int& month, int& day);
+
 }  // namespace kv
