@@ -108,6 +108,25 @@ int MarkFromText(std::string_view text) {
   return 0;
 }
 
+// Indexes written before index names kept their source's case are all upper case
+// (INBOX.T_X for inbox.txt). Such an index is renamed to the source's own index name
+// when no other source of the folder has that upper-case name for its index; the
+// marks in it are the user's.
+static void TakeOverUpperCaseIndex(App& app, const std::string& dir, const std::string& source) {
+  const std::string& name = app.s.IndexFileName;
+  const std::string upper = dir + Upper(name.substr(dir.size()));
+  if (upper == name || app.fs.FileExists(name) || !app.fs.FileExists(upper)) return;
+  const std::string listed = app.fs.ListedName(source);
+  std::vector<FindEntry> found;
+  const std::string root = listed.substr(0, listed.find('.'));
+  app.fs.FindAll(dir + root + ".*", 0, found);
+  for (const FindEntry& e : found) {
+    const std::string other = dir + e.name;
+    if (e.name != listed && other != upper && IndexNameFor(app, other) == upper) return;
+  }
+  app.fs.Rename(upper, name);
+}
+
 void FindIndex(App& app) {
   Shared& s = app.s;
   // The split leaves CurrentPath on the source's directory, where the browser goes back.
@@ -123,6 +142,7 @@ void FindIndex(App& app) {
     s.ReloadState = 0;
     return;
   }
+  TakeOverUpperCaseIndex(app, s.SourceFile.substr(0, cut + 1), s.SourceFile);
   DosFile f;
   std::string line;
   s.ReloadState =

@@ -106,5 +106,35 @@ TEST(IndexPairing, ALongNamedFolderKeepsItsIndexWhenAnotherFileArrives) {
                         }));
 }
 
+// An index of one folder, written in upper case as names were made before, with
+// the mark of item 2 set.
+std::string UpperCaseIndexOf(ScreenApp& t, const std::string& folder) {
+  ScreenApp scan;
+  scan.base.dir.Write("MAIL/BOX.TXT", t.base.dir.Read(folder));
+  RunProgram(scan, Visit("C:\\MAIL\\BOX.TXT", true));
+  std::string index = scan.base.dir.Read("MAIL/BOX.T_X");
+  index.replace(82 + 164 + 9, 3, "-*-");
+  return index;
+}
+
+TEST(IndexPairing, AnUpperCaseIndexIsTakenOverOnlyWhenNoOtherFolderOwnsIt) {
+  ScreenApp t;
+  t.base.dir.Write("MAIL/inbox.txt", Folder("lower", 3));
+  const std::string old_index = UpperCaseIndexOf(t, "MAIL/inbox.txt");
+  t.base.dir.Write("MAIL/INBOX.T_X", old_index);
+  ASSERT_TRUE(RunProgram(t, Visit("C:\\MAIL\\inbox.txt", false))) << t.last_screen;
+  EXPECT_FALSE(t.base.dir.Exists("MAIL/INBOX.T_X"));
+  EXPECT_EQ(t.base.dir.Read("MAIL/inbox.t_X"), old_index);  // the mark kept
+
+  // With INBOX.TXT beside it, the upper-case index is INBOX.TXT's.
+  ScreenApp u;
+  u.base.dir.Write("MAIL/inbox.txt", Folder("lower", 3));
+  u.base.dir.Write("MAIL/INBOX.TXT", Folder("upper", 2));
+  u.base.dir.Write("MAIL/INBOX.T_X", old_index);
+  ASSERT_TRUE(RunProgram(u, Visit("C:\\MAIL\\inbox.txt", true))) << u.last_screen;
+  EXPECT_EQ(u.base.dir.Read("MAIL/INBOX.T_X"), old_index);
+  EXPECT_EQ(u.base.dir.Read("MAIL/inbox.t_X").size(), 82u + 164 * 3);
+}
+
 }  // namespace
 }  // namespace kv::test
