@@ -111,7 +111,7 @@ TEST(IndexPairing, ALongNamedFolderKeepsItsIndexWhenAnotherFileArrives) {
 std::string UpperCaseIndexOf(ScreenApp& t, const std::string& folder) {
   ScreenApp scan;
   scan.base.dir.Write("MAIL/BOX.TXT", t.base.dir.Read(folder));
-  RunProgram(scan, Visit("C:\\MAIL\\BOX.TXT", true));
+  EXPECT_TRUE(RunProgram(scan, Visit("C:\\MAIL\\BOX.TXT", true))) << scan.last_screen;
   std::string index = scan.base.dir.Read("MAIL/BOX.T_X");
   index.replace(82 + 164 + 9, 3, "-*-");
   return index;
