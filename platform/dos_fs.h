@@ -46,9 +46,19 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // Bytes above 127 count as forbidden: a UTF-8 host name shown as code page 437 would
 // not read back, so such names get an alias.
 bool IsValid83(std::string_view name);
-// VFAT-style aliases for the names of one directory, in sorted order of the long
-// names; valid 8.3 names map to themselves. Result: long name -> alias.
+// The alias of a long name: its first two allowed characters, "~", five characters
+// 0-9A-Z of a hash of the whole name, "." and the first three allowed characters of
+// its extension (ARCHIVE.MBOX -> AR~K3Q7Z.MBO). It depends on the name alone, so it
+// stays when other files come or go; `variant` > 0 gives the stand-ins for a clash.
+std::string AliasFor(std::string_view long_name, int variant = 0);
+// The names of one directory as listed: valid 8.3 names map to themselves, long names
+// to their alias; when two give the same alias, the later long name in sorted order
+// takes the next variant. Result: long name -> listed name.
 std::map<std::string, std::string> MakeAliases(const std::vector<std::string>& host_names);
+// An index file's name (a root and the extension "IDX" or a character and "_X", in
+// that case): such a name is only ever looked up by its exact spelling, since the
+// indexes of two folders whose names differ only in case sit side by side.
+bool IsIndexName(std::string_view name);
 
 enum class OpenMode { Read, Write /* create or truncate */, Append, ReadWrite /* existing */ };
 
@@ -194,6 +204,9 @@ class DosFs {
   // A host path (absolute or relative to the working directory) as a DOS name, using
   // aliases for long components; "" when no drive maps it.
   std::string ToDos(std::string_view host) const;
+  // The last component of a DOS name as a directory listing shows it (the host name
+  // when it is a valid 8.3 name, else its alias); as written when it does not exist.
+  std::string ListedName(std::string_view dos) const;
 
   char CurrentDrive() const { return current_drive_; }
   // Current directory of the current drive, without drive and leading backslash.
@@ -261,6 +274,10 @@ class DosFs {
   std::string Env(std::string_view name) const;
   // Overrides an environment value for this DosFs only (tests, and PATH-like settings).
   void SetEnv(std::string name, std::string value);
+  // Tests, which run as root in CI: opening a file honours its permission bits (and
+  // creating one its folder's) as it would for an ordinary user, so a read-only
+  // folder or an unreadable file fails the way it does for the user.
+  void HonourPermissionBits(bool on) { honour_bits_ = on; }
 
   int Open(std::string_view dos, OpenMode mode, DosFile& file);
   // Device names LPT1..4 (colon optional), COM1..4, PRN, LPT; KOVALIN_LPT1 etc. name a
@@ -278,6 +295,7 @@ class DosFs {
   std::map<char, std::string> current_dirs_;  // DOS dir without leading backslash, per drive
   std::shared_ptr<Search> search_;
   bool use_env_ = true;
+  bool honour_bits_ = false;
   std::map<std::string, std::string> env_;
 };
 
@@ -285,5 +303,9 @@ class DosFs {
 int DosError(int errno_value);
 // Calls the disk-change hook of the tests, if one is set.
 void NoteDiskChange();
+
+// The local calendar date of a host time (seconds since the epoch), month 1-12;
+// false when the time cannot be converted.
+bool LocalDate(int64_t time, int& year, int& month, int& day);
 
 }  // namespace kv
