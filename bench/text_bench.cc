@@ -56,6 +56,21 @@ void OpenText(bool crlf) {
          "read " + std::to_string(r.bytes_read / kMiB) + " of " + std::to_string(size / kMiB) + " MB");
 }
 
+// With the memory a machine of today has free, the same text is held as display lines.
+void OpenTextInLineTable(bool crlf) {
+  Scratch dir;
+  const std::string host = dir.path() + "/BIG.TXT";
+  MakeTextFile(host, 95 * kMiB, 76, crlf);
+  std::string count;
+  const double wc = ToolSeconds("LC_ALL=C wc -l < '" + host + "'", count);
+  OpenResult r = OpenThroughMainLoop(dir.path(), "BIG.TXT", int(Mode::TextHtml), 2048 * kMiB);
+  std::printf("text open into the line table, %s: %.3f s (%s)\n", crlf ? "CR LF" : "LF", r.seconds,
+              r.long_item ? "long item" : "line table");
+  Report(std::string("text open 95 MB, ") + (crlf ? "CR LF" : "LF") + ", wrapped lines", r.seconds,
+         "wc -l", wc);
+}
+
+Register open_table_lf("text_open_line_table", [] { OpenTextInLineTable(false); });
 Register open_text_crlf("text_open_crlf", [] { OpenText(true); });
 Register open_text_lf("text_open_lf", [] { OpenText(false); });
 

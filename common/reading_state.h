@@ -1,8 +1,12 @@
 // Tables of the source being read: the item table and the loaded item.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos_fs.h"
@@ -28,11 +32,53 @@ struct ItemTable {
   int Capacity() const { return start.empty() ? 0 : int(start.size()) - 1; }
 };
 
+// Display lines as fixed 80-character fields, blank-padded, kept in large blocks: a
+// text of a million lines costs its fields and no allocation per line.
+class LineTable {
+ public:
+  static constexpr size_t kField = 80;
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  void clear() {
+    blocks_.clear();
+    count_ = 0;
+  }
+  // The text cut or padded to the field width.
+  void push_back(std::string_view text) {
+    if (count_ % kPerBlock == 0) blocks_.push_back(std::make_unique<char[]>(kPerBlock * kField));
+    ++count_;
+    Set(count_ - 1, text);
+  }
+  void assign(size_t n, std::string_view text) {
+    clear();
+    for (size_t i = 0; i < n; ++i) push_back(text);
+  }
+  // const, so that an assignment to a line does not compile instead of doing nothing.
+  const std::string_view operator[](size_t i) const {
+    return std::string_view(Slot(i), kField);
+  }
+  void Set(size_t i, std::string_view text) {
+    char* f = Slot(i);
+    const size_t n = std::min(text.size(), kField);
+    if (n) std::memcpy(f, text.data(), n);
+    std::memset(f + n, ' ', kField - n);
+  }
+  void swap(LineTable& other) {
+    blocks_.swap(other.blocks_);
+    std::swap(count_, other.count_);
+  }
+
+ private:
+  static constexpr size_t kPerBlock = 4096;
+  char* Slot(size_t i) const { return blocks_[i / kPerBlock].get() + (i % kPerBlock) * kField; }
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t count_ = 0;
+};
+
 // One loaded item: the line table, or the line-offset table in long-item mode. Read
 // display lines through FetchLine (reading/reading.h).
 struct LoadedItem {
-  std::vector<std::string> lines;  // display lines 1..ShownLineCount, 80-character
-                                   // blank-padded fields (index 0 unused)
+  LineTable lines;  // display lines 1..ShownLineCount (index 0 unused)
   std::vector<int64_t> offsets;    // long-item mode: 1-based positions (index 0 unused)
   int capacity = 0;
   int LineCount = 0;
@@ -48,7 +94,6 @@ struct LoadedItem {
   std::string src_name;
   void Release() {
     lines.clear();
-    lines.shrink_to_fit();
     offsets.clear();
     offsets.shrink_to_fit();
     capacity = 0;

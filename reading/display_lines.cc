@@ -36,7 +36,7 @@ DisplayLineBuilder::DisplayLineBuilder(int width, bool wrap, bool mail, Sink sin
 
 void DisplayLineBuilder::Store(std::string_view text) {
   if (overflow_) return;
-  if (!sink_(std::string(text))) overflow_ = true;
+  if (!sink_(text)) overflow_ = true;
 }
 
 void DisplayLineBuilder::StoreUnlessBlank(const std::string& text) {
@@ -84,6 +84,10 @@ void DisplayLineBuilder::Wrap(const std::string& line) {
     StoreUnlessBlank(carry_);
     carry_.clear();
     Store("");
+    return;
+  }
+  if (carry_.empty() && line.size() <= size_t(width_)) {
+    Store(line);  // the common case: a line that fits, nothing pending
     return;
   }
   std::string text = carry_;

@@ -15,7 +15,7 @@ std::string CleanLine(std::string_view line, bool tab_expand, int tab_width);
 // when the table has no room; from then on the builder stores nothing more.
 class DisplayLineBuilder {
  public:
-  using Sink = std::function<bool(const std::string&)>;
+  using Sink = std::function<bool(std::string_view)>;
   // width: DisplayWidth; wrap: WrapLines; mail: the item is a mail item (a "." line and
   // header lines get their own display lines).
   DisplayLineBuilder(int width, bool wrap, bool mail, Sink sink);

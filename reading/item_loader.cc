@@ -24,12 +24,6 @@ constexpr int kMaxLines = 1 << 30;     // display-line numbers stay ints
 
 int Width(const App& app) { return std::clamp(app.s.DisplayWidth, 1, int(kField)); }
 
-std::string Field(const std::string& text) {
-  std::string f = text.substr(0, kField);
-  f.resize(kField, ' ');
-  return f;
-}
-
 // The LF-only flag only says how a line ends; the table is chosen by the item's size.
 bool OffsetMode(const App& app) { return app.loaded.LongItem; }
 
@@ -95,7 +89,7 @@ ItemPlace PlaceOf(const App& app) {
 }
 
 void SetEmptyItem(LoadedItem& L) {
-  L.lines.assign(2, std::string(kField, ' '));
+  L.lines.assign(2, "");
   L.LineCount = L.ShownLineCount = 1;
   L.CondensedLines = 0;
 }
@@ -106,13 +100,11 @@ TableOutcome ReadTable(App& app, const ItemPlace& p, int64_t free_bytes) {
   Shared& s = app.s;
   LoadedItem& L = app.loaded;
   const size_t cap = size_t(L.capacity);
-  L.lines.assign(1, std::string());
+  L.lines.assign(1, "");
   // The table holds capacity - 1 lines; its last entry is kept for condensing.
-  auto sink = [&L, cap](const std::string& text) {
+  auto sink = [&L, cap](std::string_view text) {
     if (L.lines.size() >= cap) return false;
-    if (L.lines.size() == L.lines.capacity())
-      L.lines.reserve(std::min(cap + 1, std::max<size_t>(64, L.lines.size() * 2)));
-    L.lines.push_back(Field(text));
+    L.lines.push_back(text);
     return true;
   };
   const bool mail = s.ReadingMode != Mode::TextHtml;
@@ -125,14 +117,15 @@ TableOutcome ReadTable(App& app, const ItemPlace& p, int64_t free_bytes) {
   while (!(p.until && L.reader.Position() >= p.until) &&
          L.reader.ReadLine(line, s.LfOnly != 0, keep, &length)) {
     if (length > free_bytes) return TableOutcome::LineTooLong;
-    line = CleanLine(line, s.TabExpand != 0, s.TabWidth);
+    if (line.find_first_of(std::string_view("\t\f", 2)) != std::string::npos)
+      line = CleanLine(line, s.TabExpand != 0, s.TabWidth);
     if ((s.RemapMode == 1 || s.RemapMode == 2) && !line.empty() && !MapLine(app, line)) continue;
     builder.AddLine(line);
     if (builder.Overflow()) return TableOutcome::Overflow;
   }
   builder.Finish();
   if (builder.Overflow()) return TableOutcome::Overflow;
-  if (L.lines.size() == 1) L.lines.push_back(std::string(kField, ' '));
+  if (L.lines.size() == 1) L.lines.push_back("");
   L.LineCount = int(L.lines.size()) - 1;
   return TableOutcome::Fits;
 }
@@ -188,7 +181,7 @@ void Condense(App& app) {
   const bool offsets = OffsetMode(app);
   if (offsets && !L.LongItemNotice) return;
   auto get = [&](int i) -> std::string {
-    if (!offsets) return L.lines[size_t(i)];
+    if (!offsets) return std::string(L.lines[size_t(i)]);
     bool complete;
     return LineStartAt(app, L.offsets[size_t(i)], complete);
   };
@@ -199,11 +192,10 @@ void Condense(App& app) {
     std::vector<std::string> slots = SlotTexts(h, get);
     const int c = int(slots.size());
     if (c > j) return;
-    std::vector<std::string> out;
-    out.reserve(size_t(c + L.LineCount - j + 2));
-    out.emplace_back();
-    for (auto& t : slots) out.push_back(Field(t));
-    for (int i = j; i <= L.LineCount; ++i) out.push_back(std::move(L.lines[size_t(i)]));
+    LineTable out;
+    out.push_back("");
+    for (auto& t : slots) out.push_back(t);
+    for (int i = j; i <= L.LineCount; ++i) out.push_back(L.lines[size_t(i)]);
     L.lines.swap(out);
     L.CondensedLines = c;
   } else {
@@ -346,7 +338,8 @@ std::string FetchLine(App& app, int n) {
 std::string FetchWholeLine(App& app, int n) {
   const LoadedItem& L = app.loaded;
   if (n < 1 || n > L.ShownLineCount) return {};
-  if (!OffsetMode(app)) return size_t(n) < L.lines.size() ? L.lines[size_t(n)] : std::string();
+  if (!OffsetMode(app))
+    return size_t(n) < L.lines.size() ? std::string(L.lines[size_t(n)]) : std::string();
   if (size_t(n) >= L.offsets.size()) return {};
   return WholeLineAt(app, L.offsets[size_t(n)]);
 }

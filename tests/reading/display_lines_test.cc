@@ -11,9 +11,9 @@ namespace {
 std::vector<std::string> Lines(int width, bool wrap, bool mail, const std::vector<std::string>& in,
                                size_t room = 1000) {
   std::vector<std::string> out;
-  DisplayLineBuilder b(width, wrap, mail, [&](const std::string& l) {
+  DisplayLineBuilder b(width, wrap, mail, [&](std::string_view l) {
     if (out.size() >= room) return false;
-    out.push_back(l);
+    out.emplace_back(l);
     return true;
   });
   for (const auto& l : in) b.AddLine(l);
@@ -147,7 +147,7 @@ TEST(CutRule, HeaderAndDotLinesAreOrdinaryLines) {
 TEST(DisplayLineBuilder, StopsAtAFullTable) {
   std::vector<std::string> in(10, "line");
   int stored = 0;
-  DisplayLineBuilder b(80, false, true, [&](const std::string&) { return ++stored <= 3; });
+  DisplayLineBuilder b(80, false, true, [&](std::string_view) { return ++stored <= 3; });
   for (auto& l : in) b.AddLine(l);
   EXPECT_TRUE(b.Overflow());
   EXPECT_EQ(stored, 4);  // the fourth was refused, nothing after it was tried

@@ -138,7 +138,7 @@ class LineEditor : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(LineEditor, Keys) {
   Block b(5);
-  b.app.loaded.lines[2] = Padded("  abc def  ", 80);
+  b.app.loaded.lines.Set(2, Padded("  abc def  ", 80));
   ASSERT_TRUE(b.Press(ToRow(2) + "<F10>" + GetParam().keys + "<Enter>"));
   EXPECT_EQ(b.app.view.grabbed, GetParam().result);
 }
@@ -212,7 +212,7 @@ TEST(GrabLine, WindowScrollsBackWithLeftAtColumn1) {
 TEST(RunBatch, GrabbedTextReachesTheHookAsOneArgument) {
   Block b;
   const std::string text = "http://x/?q=\"; touch x; \"&it's=$(touch y)&`touch z`";
-  b.app.loaded.lines[3] = Padded(text, 80);
+  b.app.loaded.lines.Set(3, Padded(text, 80));
   b.Script("GetHook2",
            "printf '%s\\n' \"$#\" \"$@\" > args.out\n"
            "cat URL-NAME.KVL > handoff.out\n");

@@ -92,7 +92,7 @@ inline std::string LineText(int n) { return "line " + std::to_string(n); }
 // The loaded item: `count` display lines "line 1" .. "line count".
 inline void LoadLines(App& app, int count) {
   app.loaded.lines.assign(size_t(count) + 1, std::string());
-  for (int i = 1; i <= count; ++i) app.loaded.lines[size_t(i)] = Padded(LineText(i), 80);
+  for (int i = 1; i <= count; ++i) app.loaded.lines.Set(size_t(i), Padded(LineText(i), 80));
   app.loaded.LineCount = app.loaded.ShownLineCount = count;
 }
 
