@@ -2,6 +2,8 @@
 // set bits read off with count-trailing-zeros; a plain loop on other machines.
 #include "platform/byte_scan.h"
 
+#include <cstring>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -76,6 +78,17 @@ size_t FindEveryOf(const char* p, size_t n, char a, char b, uint32_t* out, size_
 #else
   return FindEveryPlain(p, n, a, b, out, cap);
 #endif
+}
+
+size_t FindEither(std::string_view s, char a, char b, size_t from) {
+  if (from >= s.size()) return std::string_view::npos;
+  const char* p = s.data() + from;
+  size_t n = s.size() - from;
+  const char* x = static_cast<const char*>(std::memchr(p, a, n));
+  if (x) n = size_t(x - p);
+  const char* y = static_cast<const char*>(std::memchr(p, b, n));
+  const char* hit = y ? y : x;
+  return hit ? size_t(hit - s.data()) : std::string_view::npos;
 }
 
 size_t FindEvery(const char* p, size_t n, char c, uint32_t* out, size_t cap) {

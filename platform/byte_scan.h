@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kv {
 
@@ -13,5 +14,9 @@ namespace kv {
 size_t FindEvery(const char* p, size_t n, char c, uint32_t* out, size_t cap);
 // The same for the bytes equal to a or to b, in one sweep.
 size_t FindEveryOf(const char* p, size_t n, char a, char b, uint32_t* out, size_t cap);
+
+// The first byte equal to a or b at or after `from`, or npos: two memchr calls, where
+// find_first_of makes one per character of the text.
+size_t FindEither(std::string_view s, char a, char b, size_t from = 0);
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/prompts.h"
+#include "platform/byte_scan.h"
 
 namespace kv {
 
@@ -58,7 +59,7 @@ void DisplayLineBuilder::Cut(std::string_view line) {
   // Each run between line-end bytes is a line of its own; runs of them give nothing.
   size_t i = 0;
   while (i < line.size()) {
-    size_t end = line.find_first_of("\n\r", i);
+    size_t end = FindEither(line, '\n', '\r', i);
     if (end == std::string_view::npos) end = line.size();
     for (size_t p = i; p < end; p += size_t(width_))
       Store(line.substr(p, std::min(size_t(width_), end - p)));

@@ -5,6 +5,7 @@
 
 #include "common/app.h"
 #include "common/prompts.h"
+#include "platform/byte_scan.h"
 #include "platform/console.h"
 #include "reading/entry_format.h"
 #include "reading/reading.h"
@@ -29,7 +30,7 @@ bool ReadFirstLine(DosFile& f, std::string& line) {
   size_t got = 0;
   if (f.ReadAt(1, buf, sizeof buf, got) != 0 || got == 0) return false;
   std::string_view v(buf, got);
-  v = v.substr(0, v.find_first_of(std::string_view("\r\x1a", 2)));
+  v = v.substr(0, FindEither(v, '\r', '\x1a'));
   line.assign(v);
   return true;
 }

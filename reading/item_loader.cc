@@ -6,6 +6,7 @@
 
 #include "common/app.h"
 #include "common/prompts.h"
+#include "platform/byte_scan.h"
 #include "platform/console.h"
 #include "reading/display_lines.h"
 #include "reading/header_condense.h"
@@ -44,7 +45,7 @@ std::string LineStartAt(App& app, int64_t pos, bool& complete) {
   size_t got = 0;
   if (app.loaded.src.ReadAt(pos, buf, sizeof buf, got) != 0) return {};
   std::string_view v(buf, got);
-  size_t end = app.s.LfOnly ? v.find('\n') : v.find_first_of(std::string_view("\r\x1a", 2));
+  size_t end = app.s.LfOnly ? v.find('\n') : FindEither(v, '\r', '\x1a');
   if (end == std::string_view::npos) {
     complete = got < sizeof buf;
     end = got;
@@ -117,7 +118,7 @@ TableOutcome ReadTable(App& app, const ItemPlace& p, int64_t free_bytes) {
   while (!(p.until && L.reader.Position() >= p.until) &&
          L.reader.ReadLine(line, s.LfOnly != 0, keep, &length)) {
     if (length > free_bytes) return TableOutcome::LineTooLong;
-    if (line.find_first_of(std::string_view("\t\f", 2)) != std::string::npos)
+    if (FindEither(line, '\t', '\f') != std::string::npos)
       line = CleanLine(line, s.TabExpand != 0, s.TabWidth);
     if ((s.RemapMode == 1 || s.RemapMode == 2) && !line.empty() && !MapLine(app, line)) continue;
     builder.AddLine(line);

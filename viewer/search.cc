@@ -9,6 +9,7 @@
 #include "common/app.h"
 #include "common/keys.h"
 #include "common/prompts.h"
+#include "platform/byte_scan.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
 #include "reading/display_lines.h"
@@ -87,7 +88,7 @@ class OffsetLines {
     const size_t avail = size_t(std::min<int64_t>(win_.End() - pos, int64_t(kLineWindow)));
     std::string_view v(win_.At(pos), avail);
     const bool lf = app_.s.LfOnly != 0;
-    size_t end = lf ? v.find('\n') : v.find_first_of(std::string_view("\r\x1a", 2));
+    size_t end = lf ? v.find('\n') : FindEither(v, '\r', '\x1a');
     bool complete = true;
     if (end == std::string_view::npos) {
       complete = avail < kLineWindow;

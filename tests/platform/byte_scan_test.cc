@@ -50,5 +50,18 @@ TEST(FindEvery, LooksOnlyInsideTheGivenBytes) {
   EXPECT_EQ(out[1], 42u);
 }
 
+TEST(FindEither, FirstOfTwoBytes) {
+  const struct {
+    std::string text;
+    size_t from, want;
+  } cases[] = {
+      {"abc\rdef\nx", 0, 3}, {"abc\ndef\rx", 0, 3}, {"abc\rdef\nx", 4, 7},
+      {"abc", 0, std::string::npos}, {"", 0, std::string::npos}, {"\n", 1, std::string::npos},
+      {"\r\n", 0, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FindEither(c.text, '\r', '\n', c.from), c.want) << c.text << " from " << c.from;
+}
+
 }  // namespace
 }  // namespace kv
