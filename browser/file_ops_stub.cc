@@ -13,6 +13,5 @@ OpEnd PrintEntry(App&, int) { return OpEnd::KeyLines; }
 OpEnd DeleteEntry(App&, int) { return OpEnd::KeyLines; }
 OpEnd Hook2Entry(App&, int) { return OpEnd::WholeScreen; }
 OpEnd DosShell(App&) { return OpEnd::WholeScreen; }
-void PickFromList(App&, ListMode, const std::string&, std::string&, bool) {}
 
 }  // namespace kv

@@ -367,6 +367,13 @@ int DosFile::Sync() {
   return 0;
 }
 
+int DosFile::Truncate(int64_t length) {
+  if (fd_ < 0) return err::kPermission;
+  pending_.clear();
+  if (::ftruncate(fd_, off_t(length < 0 ? 0 : length)) != 0) return DosError(errno);
+  return 0;
+}
+
 // ---------------------------------------------------------------------------------
 // DosFs: drives and names
 
@@ -580,6 +587,14 @@ int DosFs::TestDir(std::string_view dos) const {
 }
 
 bool DosFs::FileExists(std::string_view dos) const { return TestFile(dos) == 0; }
+
+bool DosFs::SameFile(std::string_view a, std::string_view b) const {
+  Resolved ra, rb;
+  if (ResolveFull(a, ra) || ResolveFull(b, rb)) return false;
+  struct stat sa, sb;
+  if (stat(ra.host.c_str(), &sa) != 0 || stat(rb.host.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 bool DosFs::DirExists(std::string_view dos) const { return TestDir(dos) == 0; }
 
 // ---------------------------------------------------------------------------------

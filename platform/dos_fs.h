@@ -73,6 +73,8 @@ class DosFile {
   int Append(std::string_view data);
   int WriteLine(std::string_view line);          // appends line + CR LF
   int Sync();                                    // flush to disk
+  // Cuts the file to `length` bytes; appends not yet written are dropped.
+  int Truncate(int64_t length);
 
  private:
   friend class DosFs;
@@ -167,6 +169,8 @@ class DosFs {
   int SetCurrent(std::string_view dos_dir);      // drive and directory become current
 
   bool FileExists(std::string_view dos) const;   // can be opened for reading (not a directory)
+  // Both names exist and are one file (same device and inode, whatever the spelling).
+  bool SameFile(std::string_view a, std::string_view b) const;
   bool DirExists(std::string_view dos) const;    // directory; "X:" and "X:\" name a root
   // Like the above but with the DOS error (71 for an unmapped drive, 53/76 else).
   int TestFile(std::string_view dos) const;

@@ -13,10 +13,6 @@ void ViewerDosShell(App&) {}
 bool Decode(App&) { return false; }
 void ToggleReplyMode(App&) {}
 void CreateReply(App&) {}
-void CopyFromViewer(App&) {}
-void PrintFromViewer(App&) {}
-void EditOutputFile(App&) {}
-void CopyFromIndexList(App&) {}
-bool ChooseJoinTarget(App&) { return false; }
+void AppendQuotedLines(App&) {}
 
 }  // namespace kv

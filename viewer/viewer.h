@@ -65,12 +65,19 @@ bool Decode(App& app);
 // Ctrl+F4 and Ctrl+F5; each redraws the status line itself.
 void ToggleReplyMode(App& app);
 void CreateReply(App& app);
+// ENTER at the copy's reply question: the block (or the item after its header) quoted
+// into the current output file; block start and end are cleared.
+void AppendQuotedLines(App& app);
 
 // F4 and F9 in the viewer, including their redraws; F5: the editor on the current
 // output file (the caller draws the status line and redraws).
 void CopyFromViewer(App& app);
 void PrintFromViewer(App& app);
 void EditOutputFile(App& app);
+// Runs EditorCommand on one file (the name goes to the editor as one argument, whatever
+// blanks or quotes it holds); false, after a message, when no editor could be started.
+// The caller redraws.
+bool EditFile(App& app, const std::string& dos_file);
 // F4 in the index list: copies item CurrentItem through the buffer-file dialog; the
 // list redraws afterwards.
 void CopyFromIndexList(App& app);
