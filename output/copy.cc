@@ -170,9 +170,13 @@ std::string LastChars(const std::string& text, size_t n) {
 
 bool IsSourceFile(App& app, const std::string& dos_name) {
   const Shared& s = app.s;
+  FileId target;
+  if (app.fs.Identity(dos_name, target) != 0) return false;  // a new file is none of them
   for (const std::string& name :
-       {s.SourceFile, s.IndexFileName, app.loaded.src_name, CurrentItemFile(app).name})
-    if (!name.empty() && app.fs.SameFile(name, dos_name)) return true;
+       {s.SourceFile, s.IndexFileName, app.loaded.src_name, CurrentItemFile(app).name}) {
+    FileId id;
+    if (!name.empty() && app.fs.Identity(name, id) == 0 && id == target) return true;
+  }
   return false;
 }
 

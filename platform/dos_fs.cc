@@ -369,8 +369,8 @@ int DosFile::Sync() {
 
 int DosFile::Truncate(int64_t length) {
   if (fd_ < 0) return err::kPermission;
-  pending_.clear();
-  if (::ftruncate(fd_, off_t(length < 0 ? 0 : length)) != 0) return DosError(errno);
+  pending_.clear();  // what is cut off need not be written first
+  if (::ftruncate(fd_, off_t(length)) != 0) return DosError(errno);
   return 0;
 }
 
@@ -588,13 +588,6 @@ int DosFs::TestDir(std::string_view dos) const {
 
 bool DosFs::FileExists(std::string_view dos) const { return TestFile(dos) == 0; }
 
-bool DosFs::SameFile(std::string_view a, std::string_view b) const {
-  Resolved ra, rb;
-  if (ResolveFull(a, ra) || ResolveFull(b, rb)) return false;
-  struct stat sa, sb;
-  if (stat(ra.host.c_str(), &sa) != 0 || stat(rb.host.c_str(), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 bool DosFs::DirExists(std::string_view dos) const { return TestDir(dos) == 0; }
 
 // ---------------------------------------------------------------------------------
@@ -830,6 +823,15 @@ int DosFs::ReplaceFile(std::string_view work, std::string_view target) {
     ::fsync(dfd);
     ::close(dfd);
   }
+  return 0;
+}
+
+int DosFs::Identity(std::string_view dos, FileId& id) const {
+  std::string host;
+  if (int rc = Resolve(dos, host)) return rc;
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return DosError(errno);
+  id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
   return 0;
 }
 

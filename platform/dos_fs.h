@@ -52,6 +52,13 @@ std::map<std::string, std::string> MakeAliases(const std::vector<std::string>& h
 
 enum class OpenMode { Read, Write /* create or truncate */, Append, ReadWrite /* existing */ };
 
+// A file's identity (symbolic links followed): another spelling, an alias or a hard
+// link of a file has the same one.
+struct FileId {
+  uint64_t dev = 0, ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+
 // A file opened by DOS name. Positions are 1-based.
 class DosFile {
  public:
@@ -73,8 +80,7 @@ class DosFile {
   int Append(std::string_view data);
   int WriteLine(std::string_view line);          // appends line + CR LF
   int Sync();                                    // flush to disk
-  // Cuts the file to `length` bytes; appends not yet written are dropped.
-  int Truncate(int64_t length);
+  int Truncate(int64_t length);                  // cuts the file back to `length` bytes
 
  private:
   friend class DosFs;
@@ -169,8 +175,6 @@ class DosFs {
   int SetCurrent(std::string_view dos_dir);      // drive and directory become current
 
   bool FileExists(std::string_view dos) const;   // can be opened for reading (not a directory)
-  // Both names exist and are one file (same device and inode, whatever the spelling).
-  bool SameFile(std::string_view a, std::string_view b) const;
   bool DirExists(std::string_view dos) const;    // directory; "X:" and "X:\" name a root
   // Like the above but with the DOS error (71 for an unmapped drive, 53/76 else).
   int TestFile(std::string_view dos) const;
@@ -195,6 +199,9 @@ class DosFs {
   // Replaces target by a finished work file in one step (flushed first).
   int ReplaceFile(std::string_view work, std::string_view target);
   int MakeDir(std::string_view dos);
+
+  // Identity of a file; 53 (or 76) when it does not exist.
+  int Identity(std::string_view dos, FileId& id) const;
 
   // Environment value. A DosFs made for tests reads none of the user's KOVALIN_*
   // settings (drives, printers); SetEnv values come first in any case.
