@@ -28,12 +28,33 @@ double Seconds(F&& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// One line of the closing table: a measure, our time, the standard tool's time on the
+// same input in the same run, and the goal for the ratio (0: none). Peak memory is
+// that of the benchmark's own process (each benchmark runs in a child of its own).
+void Report(const std::string& measure, double ours, const std::string& tool, double tool_seconds,
+            double goal = 0, const std::string& note = "");
+
 // Seconds a shell command takes (its output discarded by the command itself).
 double CommandSeconds(const std::string& shell_command);
 // Bytes this process has read through read(2) and friends so far (/proc/self/io rchar).
 int64_t BytesRead();
 // Peak resident memory of this process in KiB.
 long PeakKiB();
+// The standard tool's time on a file, after one run that warms the page cache. Its
+// output is read through a pipe (GNU grep stops at the first match when writing to
+// /dev/null); `output` gets it without the final line end.
+double ToolSeconds(const std::string& command, std::string& output);
+
+// Inputs made of ordinary mail and text lines. A mail folder of items of 2 KB to 100 KB
+// (a real header, body lines of 60 to 80 characters), about `bytes` long, with CR LF or
+// LF line ends, items ending with a "." line (regular) or with an empty line and the
+// next "From " line (an mbox). Returns the size written; `items` gets the item count.
+int64_t MakeMailFolder(const std::string& path, int64_t bytes, bool crlf, bool dot_lines,
+                       int* items = nullptr);
+// A text of lines of `line_length` characters of words, about `bytes` long.
+int64_t MakeTextFile(const std::string& path, int64_t bytes, int line_length, bool crlf,
+                     int64_t* lines = nullptr);
+
 // A fresh temporary directory, removed by the destructor.
 class Scratch {
  public:
@@ -46,5 +67,22 @@ class Scratch {
  private:
   std::string path_;
 };
+
+}  // namespace kv::bench
+
+namespace kv::bench {
+
+// What a user waits for: the whole program from the answer to the format question to the
+// first screen drawn, for the file NAME in the folder `dir` (no index beside it), read in
+// `mode` with `budget` bytes of free memory. Seconds, or -1 when the program did not get
+// that far; `items` and `long_item` tell what it read.
+struct OpenResult {
+  double seconds = -1;
+  int items = 0;
+  bool long_item = false;
+  int64_t bytes_read = 0;
+};
+OpenResult OpenThroughMainLoop(const std::string& dir, const std::string& name, int mode,
+                               int64_t budget);
 
 }  // namespace kv::bench

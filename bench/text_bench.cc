@@ -1,4 +1,4 @@
-// Opening and paging large text files (long-item mode) beside wc -l on the same file,
+// Opening and paging large text files beside wc -l on the same file,
 // the HTML test on a text of few line ends, and the HTML converter on a large page.
 #include <unistd.h>
 
@@ -35,43 +35,43 @@ double Between(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
   return std::chrono::duration<double>(b - a).count();
 }
 
-// A text file of about `mb` megabytes: lines of 20 to 99 characters, CR LF or LF ends.
-int64_t MakeText(const std::string& path, int mb, bool crlf) {
-  std::ofstream out(path, std::ios::binary);
-  std::string block;
-  uint32_t seed = 12345;
-  int64_t lines = 0;
-  const int64_t target = int64_t(mb) << 20;
-  int64_t written = 0;
-  while (written < target) {
-    block.clear();
-    while (block.size() < (1 << 20)) {
-      seed = seed * 1103515245u + 12345u;
-      size_t len = 20 + (seed >> 16) % 80;
-      for (size_t i = 0; i < len; ++i) block += (i % 7 == 6) ? ' ' : char('a' + (i + lines) % 26);
-      block += crlf ? "\r\n" : "\n";
-      ++lines;
-    }
-    out.write(block.data(), std::streamsize(block.size()));
-    written += int64_t(block.size());
-  }
-  return written;
+constexpr int64_t kMiB = 1 << 20;
+// The smallest budget of free memory: a large text then opens as a long item.
+constexpr int64_t kSmallBudget = 64 * kMiB;
+
+// Opening a 95 MB text of 76-character lines, as a user waits for it.
+void OpenText(bool crlf) {
+  Scratch dir;
+  const std::string host = dir.path() + "/BIG.TXT";
+  const int64_t size = MakeTextFile(host, 95 * kMiB, 76, crlf);
+  std::string count;
+  const double wc = ToolSeconds("LC_ALL=C wc -l < '" + host + "'", count);
+  OpenResult r = OpenThroughMainLoop(dir.path(), "BIG.TXT", int(Mode::TextHtml), kSmallBudget);
+  const char* ends = crlf ? "CR LF" : "LF";
+  std::printf("text open, %.1f MB, %s: first page %.3f s (%s), wc -l %.3f s (%s lines)\n",
+              double(size) / kMiB, ends, r.seconds, r.long_item ? "long item" : "line table", wc,
+              count.c_str());
+  std::printf("  bytes read %.1f MB of %.1f MB\n", double(r.bytes_read) / kMiB, double(size) / kMiB);
+  Report(std::string("text open 95 MB, ") + ends, r.seconds, "wc -l", wc, 1.2,
+         "read " + std::to_string(r.bytes_read / kMiB) + " of " + std::to_string(size / kMiB) + " MB");
 }
 
-void OpenLargeText(bool crlf) {
+Register open_text_crlf("text_open_crlf", [] { OpenText(true); });
+Register open_text_lf("text_open_lf", [] { OpenText(false); });
+
+// Paging through a large text once it is open.
+void PageLargeText(bool crlf) {
   Scratch dir;
   const std::string host = dir.path() + "/BIG.TXT";
   const int mb = 95;
-  int64_t size = MakeText(host, mb, crlf);
-  // Warm the page cache for both sides alike.
-  CommandSeconds("cat '" + host + "' > /dev/null");
-  double wc = CommandSeconds("wc -l '" + host + "' > /dev/null");
+  int64_t size = MakeTextFile(host, mb * kMiB, 76, crlf);
 
   TimedConsole con;
   DosFs fs({{'C', dir.path()}}, 'C', "");
   CommandRunner cmd(fs, con);
   App app(con, fs, cmd);
   SetUpKeyTables(app);
+  app.memory_budget = kSmallBudget;
   app.s.ReadingMode = Mode::TextHtml;
   app.s.SourceFile = "C:\\BIG.TXT";
   app.s.CurrentPath = "C:\\";
@@ -82,34 +82,27 @@ void OpenLargeText(bool crlf) {
   con.Push(key::kEsc);
   con.Push(key::kEsc);  // in case the viewer asks once more
 
-  int64_t read_before = BytesRead();
-  auto t0 = std::chrono::steady_clock::now();
   try {
     FindIndex(app);
     ReadSource(app);
   } catch (const ScriptExhausted&) {
   } catch (const ProgramEnd&) {
   }
-  int64_t read_bytes = BytesRead() - read_before;
   if (con.at.size() < size_t(pages) + 3) {
-    std::printf("text open (%s): the viewer asked for %zu keys only\n", crlf ? "CR LF" : "LF",
+    std::printf("paging (%s): the viewer asked for %zu keys only\n", crlf ? "CR LF" : "LF",
                 con.at.size());
     return;
   }
-  double open = Between(t0, con.at[0]);
   double paging = Between(con.at[0], con.at[size_t(pages)]) / pages;
   double to_end = Between(con.at[size_t(pages)], con.at[size_t(pages) + 1]);
   double to_top = Between(con.at[size_t(pages) + 1], con.at[size_t(pages) + 2]);
-  std::printf("text open, %d MB, %s line ends: first page %.3f s, wc -l %.3f s, ratio %.2f\n", mb,
-              crlf ? "CR LF" : "LF", open, wc, wc > 0 ? open / wc : 0.0);
+  std::printf("paging a %d MB text, %s line ends:\n", mb, crlf ? "CR LF" : "LF");
   std::printf("  per PgDn %.6f s, to the end %.6f s, back to the top %.6f s\n", paging, to_end,
               to_top);
-  std::printf("  bytes read %.1f MB of %.1f MB, peak memory %ld KiB\n",
-              double(read_bytes) / (1 << 20), double(size) / (1 << 20), PeakKiB());
+  std::printf("  %.1f MB file\n", double(size) / kMiB);
 }
 
-Register open_crlf("text_open_crlf", [] { OpenLargeText(true); });
-Register open_lf("text_open_lf", [] { OpenLargeText(false); });
+Register page_crlf("text_paging", [] { PageLargeText(true); });
 
 // The HTML test on a large text of few line ends (a log or data dump without them):
 // it must find each line's end at memory speed, not look at every byte.

@@ -340,9 +340,10 @@ void PickFromList(App& app, ListMode mode, const std::string& list_file,
   const BrowserState saved(app);
   const bool dir_view =
       start_in_dir_view || (mode == ListMode::Target && target_list_path.empty());
-  std::string chosen = ListWindow(app, mode, target_list_path).Run(list_file, dir_view);
+  const std::string spec = app.s.BrowseSpec;
+  const std::string chosen = Trim(ListWindow(app, mode, target_list_path).Run(list_file, dir_view));
   saved.Restore(app);
-  app.s.BrowseSpec = Trim(chosen);
+  app.s.BrowseSpec = chosen.empty() ? spec : chosen;  // nothing chosen: as the caller left it
   TextColors(app);
 }
 

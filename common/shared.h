@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,13 @@ struct Shared {
   // Directory browser.
   std::string SortKey = "r";
   int CursorRestoreCount = 0;
+  // The browser's copy dialog: its destination (a directory ending with "\" or ":",
+  // or a file name) and the target list file last used; both kept for the run.
+  std::string CopyTarget;
+  std::string TargetListPath;
+  // F2 in the viewer's settings line: the reading mode for the next source (the open
+  // source keeps its own); taken up when the source is left.
+  std::optional<Mode> NextReadingMode;
 
   Shared() { ReplyFileNames[0] = "Mail.$()"; }
 };

@@ -13,6 +13,7 @@ struct ViewerState {
   int block_start = 0, block_end = 0;
   bool block_marked = false;
   bool reply_mode = false;
+  int reply_counter = 1;     // number of the next reply file name
   bool pending_index = false;
   std::string search;
   std::string grabbed;

@@ -78,9 +78,12 @@ bool LooksLikeHtml(App& app, const std::string& name) {
   if (QuietHandler(app, app.fs.Open(name, OpenMode::Read, f))) return false;
   HtmlLineTest test;
   std::vector<char> buf(kBlock);
-  for (int64_t pos = 1;;) {
+  // The test is mostly decided in the first lines, and the reading reads the file
+  // again: small reads first, so the test adds little to what an open reads.
+  size_t want = 16384;
+  for (int64_t pos = 1;; want = std::min(want * 2, buf.size())) {
     size_t got = 0;
-    if (QuietHandler(app, f.ReadAt(pos, buf.data(), buf.size(), got)) || got == 0) break;
+    if (QuietHandler(app, f.ReadAt(pos, buf.data(), want, got)) || got == 0) break;
     const char* end = buf.data() + got;
     for (const char* p = buf.data(); p < end; ++p) {
       if (test.LineDecided()) {

@@ -405,6 +405,11 @@ Next ReadChosenSource(App& app) {
     ReadSource(app);
     if (s.JumpMode == 2) s.JumpMode = 1;
   } while (s.ReloadState == 1);
+  // A mode chosen in the viewer's settings line was for the next source.
+  if (s.NextReadingMode) {
+    s.ReadingMode = *s.NextReadingMode;
+    s.NextReadingMode.reset();
+  }
   app.items.Recreate(s.MaxItems);
   s.ReloadState = 0;
   return Next::Inner;

@@ -64,6 +64,7 @@ void BufferWindow(App& app, const std::string& list_file) {
   ViewerState& v = app.view;
   const std::string spec = app.s.BrowseSpec;
   std::string list_path = list_file;
+  app.s.BrowseSpec.clear();  // stays empty when nothing is chosen
   PickFromList(app, ListMode::Buffer, list_file, list_path, list_file.empty());
   const std::string chosen = app.s.BrowseSpec;
   app.s.BrowseSpec = spec;

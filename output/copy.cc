@@ -6,6 +6,7 @@
 
 #include "common/app.h"
 #include "common/prompts.h"
+#include "output/reply.h"
 #include "output/transfer.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
@@ -170,13 +171,9 @@ std::string LastChars(const std::string& text, size_t n) {
 
 bool IsSourceFile(App& app, const std::string& dos_name) {
   const Shared& s = app.s;
-  FileId target;
-  if (app.fs.Identity(dos_name, target) != 0) return false;  // a new file is none of them
   for (const std::string& name :
-       {s.SourceFile, s.IndexFileName, app.loaded.src_name, CurrentItemFile(app).name}) {
-    FileId id;
-    if (!name.empty() && app.fs.Identity(name, id) == 0 && id == target) return true;
-  }
+       {s.SourceFile, s.IndexFileName, app.loaded.src_name, CurrentItemFile(app).name})
+    if (!name.empty() && app.fs.SameFile(name, dos_name)) return true;
   return false;
 }
 
@@ -226,10 +223,7 @@ void CopyFromViewer(App& app) {
               " - Reply FORMATTED:[ENTER] - NOT form'd:[SPACE] - or back");
       const std::string k = c.WaitKey();
       if (k == key::kEnter) {
-        AppendQuotedLines(app);
-        v.block_marked = false;
-        DrawViewerStatus(app);
-        DrawViewerText(app);
+        AppendQuotedLines(app);  // it redraws the viewer itself
         return;
       }
       if (k != key::kSpace) {

@@ -130,6 +130,9 @@ std::string CommandRunner::BuildCommandLine(const std::vector<CommandArg>& args)
     if (a.kind == CommandArg::DosPath) {
       if (fs_.Resolve(a.value, word) != 0) return {};
       if (i == 0 && !IsExecutableFile(word)) return {};
+    } else if (a.kind == CommandArg::FileName && i > 0) {
+      if (fs_.Resolve(a.value, word) != 0) return {};
+      word = word.substr(word.find_last_of('/') + 1);
     } else if (i == 0 && (a.value.find('\\') != std::string::npos ||
                           (a.value.size() >= 2 && a.value[1] == ':'))) {
       // A program named by its DOS path.

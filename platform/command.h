@@ -12,7 +12,8 @@ class Console;
 class DosFs;
 
 struct CommandArg {
-  enum Kind { Program, DosPath, Text } kind = Text;
+  // FileName: a DOS path of which only the host file's own name (no folder) is passed.
+  enum Kind { Program, DosPath, Text, FileName } kind = Text;
   std::string value;
 };
 

@@ -700,62 +700,6 @@ int DosFs::FileTime(std::string_view dos, int64_t& mtime) const {
   return 0;
 }
 
-int DosFs::CopyFile(std::string_view src, std::string_view dst) {
-  std::string from, to;
-  if (Resolve(src, from) != 0 || Resolve(dst, to) != 0) return -1;
-  // Not blocking: a pipe would wait for a writer; only regular files are copied.
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return -1;
-  struct stat st, dt;
-  bool dst_exists = stat(to.c_str(), &dt) == 0;
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || (dst_exists && S_ISDIR(dt.st_mode)) ||
-      (dst_exists && dt.st_dev == st.st_dev && dt.st_ino == st.st_ino)) {
-    ::close(in);  // copying a file onto itself would empty it
-    return -1;
-  }
-  // An existing destination is replaced only by a complete copy (a full disk must not
-  // cost the old file); the copy is written under a hidden name beside it first.
-  size_t slash = to.find_last_of('/');
-  std::string temp = to.substr(0, slash + 1) + "." + to.substr(slash + 1) + ".XXXXXX";
-  int out = mkostemp(temp.data(), O_CLOEXEC);
-  bool direct = out < 0;
-  if (direct) out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (out < 0) {
-    ::close(in);
-    return -1;
-  }
-  bool ok = true;
-  char buf[4096];
-  for (;;) {
-    ssize_t r = ::read(in, buf, sizeof buf);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      ok = r == 0;
-      break;
-    }
-    ssize_t w;
-    do {
-      w = ::write(out, buf, size_t(r));
-    } while (w < 0 && errno == EINTR);
-    if (w != r) {
-      ok = false;
-      break;
-    }
-  }
-  ::close(in);
-  if (ok) {
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    fchmod(out, st.st_mode & 07777);
-    futimens(out, times);
-  }
-  if (::close(out) != 0) ok = false;
-  if (!direct) {
-    if (ok && ::rename(temp.c_str(), to.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.c_str());
-  }
-  return ok ? 0 : -1;
-}
-
 int DosFs::Delete(std::string_view pattern) {
   std::vector<FindEntry> found;
   if (int rc = FindAll(pattern, 0, found)) return rc;
@@ -826,15 +770,6 @@ int DosFs::ReplaceFile(std::string_view work, std::string_view target) {
   return 0;
 }
 
-int DosFs::Identity(std::string_view dos, FileId& id) const {
-  std::string host;
-  if (int rc = Resolve(dos, host)) return rc;
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0) return DosError(errno);
-  id = {uint64_t(st.st_dev), uint64_t(st.st_ino)};
-  return 0;
-}
-
 int DosFs::MakeDir(std::string_view dos) {
   Resolved r;
   if (int rc = ResolveFull(dos, r)) return rc;
@@ -877,6 +812,90 @@ int DosFs::Open(std::string_view dos, OpenMode mode, DosFile& file) {
   if (fd < 0) return DosError(errno);
   file.fd_ = fd;
   return 0;
+}
+
+// ---- Copy into place and the same-file test -------------------------------------
+
+namespace {
+
+// Writes all of buf, or fails (a full disk, a file size limit).
+bool WriteAll(int fd, const char* buf, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, buf, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    buf += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DosFs::SameFile(std::string_view a, std::string_view b) const {
+  std::string x, y;
+  if (Resolve(a, x) != 0 || Resolve(b, y) != 0) return false;
+  struct stat sa, sb;
+  if (stat(x.c_str(), &sa) != 0 || stat(y.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int DosFs::CopyFile(std::string_view src, std::string_view dst) {
+  Resolved from, to;
+  if (ResolveFull(src, from) != 0 || !from.exists || ResolveFull(dst, to) != 0) return -1;
+  // A new file named by the source's alias gets the source's own long name: the alias
+  // is only how this program lists it, and it resolves to that name again.
+  if (!to.exists && !from.dos.empty()) {
+    size_t cut = dst.find_last_of("\\/:");
+    std::string_view typed = cut == std::string_view::npos ? dst : dst.substr(cut + 1);
+    std::string long_name = from.host.substr(from.host.find_last_of('/') + 1);
+    if (EqualNoCase(typed, from.dos.back()) && long_name != from.dos.back())
+      to.host = JoinHost(to.host.substr(0, to.host.find_last_of('/') + 1), long_name);
+  }
+  // Not blocking: a pipe would wait for a writer; only regular files are copied.
+  int in = ::open(from.host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return -1;
+  struct stat st, dt;
+  bool dst_exists = stat(to.host.c_str(), &dt) == 0;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || (dst_exists && S_ISDIR(dt.st_mode)) ||
+      (dst_exists && dt.st_dev == st.st_dev && dt.st_ino == st.st_ino)) {
+    ::close(in);  // copying a file onto itself would empty it
+    return -1;
+  }
+  // The copy is written under a hidden work name in the target's folder and renamed
+  // into place when complete: a failed copy (a full disk) leaves no partial target
+  // and never touches a file that was there before.
+  std::string temp = to.host.substr(0, to.host.find_last_of('/') + 1) + ".kvlcopy.XXXXXX";
+  int out = mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) {
+    ::close(in);
+    return -1;
+  }
+  bool ok = true;
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    ssize_t r = ::read(in, buf.data(), buf.size());
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      ok = r == 0;
+      break;
+    }
+    if (!WriteAll(out, buf.data(), size_t(r))) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(in);
+  if (ok) {
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    fchmod(out, st.st_mode & 07777);
+    futimens(out, times);
+    if (::fsync(out) != 0 && errno != EINVAL) ok = false;
+  }
+  if (::close(out) != 0) ok = false;
+  if (ok && ::rename(temp.c_str(), to.host.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(temp.c_str());
+  return ok ? 0 : -1;
 }
 
 }  // namespace kv

@@ -52,13 +52,6 @@ std::map<std::string, std::string> MakeAliases(const std::vector<std::string>& h
 
 enum class OpenMode { Read, Write /* create or truncate */, Append, ReadWrite /* existing */ };
 
-// A file's identity (symbolic links followed): another spelling, an alias or a hard
-// link of a file has the same one.
-struct FileId {
-  uint64_t dev = 0, ino = 0;
-  bool operator==(const FileId&) const = default;
-};
-
 // A file opened by DOS name. Positions are 1-based.
 class DosFile {
  public:
@@ -193,15 +186,19 @@ class DosFs {
   void FileDate(std::string_view dos, int& day, int& month, int& year) const;
   int FileTime(std::string_view dos, int64_t& mtime) const;
 
-  int CopyFile(std::string_view src, std::string_view dst);  // keeps mtime and mode; -1 on failure
   int Delete(std::string_view pattern);          // wildcards allowed; no match: 53
   int Rename(std::string_view from, std::string_view to);  // never replaces: fails when `to` exists
   // Replaces target by a finished work file in one step (flushed first).
   int ReplaceFile(std::string_view work, std::string_view target);
   int MakeDir(std::string_view dos);
 
-  // Identity of a file; 53 (or 76) when it does not exist.
-  int Identity(std::string_view dos, FileId& id) const;
+  // Copy into place: keeps mtime and mode; written to a work file in the target's
+  // folder and renamed over the target when complete, so a failed copy leaves no
+  // partial target and an existing one untouched. -1 on failure (also onto itself).
+  int CopyFile(std::string_view src, std::string_view dst);
+  // Both names exist and are one file (device and inode): another case, an alias, a
+  // hard link.
+  bool SameFile(std::string_view a, std::string_view b) const;
 
   // Environment value. A DosFs made for tests reads none of the user's KOVALIN_*
   // settings (drives, printers); SetEnv values come first in any case.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byte_scan.h"
 #include "platform/dos_fs.h"
 
 namespace kv {
@@ -118,35 +119,37 @@ bool LineReader::ReadLine(std::string& line, bool lf_only, size_t keep, int64_t*
 }
 
 bool LineReader::LineStarts(bool lf_only, int64_t until, std::vector<int64_t>& starts,
-                              size_t max_size) {
+                            size_t max_size) {
   bool reached = false;
   std::string scratch;
+  uint32_t hits[4096];
+  const char delim = lf_only ? '\n' : '\r';
   while (starts.size() < max_size && !(until && pos_ >= until)) {
     if ((!lf_only && ctrl_z_) || !HaveData()) break;
-    const int64_t start = pos_;
-    // A line that ends inside the block is found with one memchr; anything else (a line
-    // across blocks, a ^Z, the end of the file) goes the long way.
+    // Every line that ends inside the block is found in one sweep over it; a line
+    // across blocks, a ^Z or the end of the file goes the long way. A CR in the block's
+    // last byte needs the next block to tell whether an LF follows it.
     const size_t off = size_t(pos_ - buf_pos_);
-    const char* p = buf_.data() + off;
-    const char* end = buf_.data() + buf_len_;
-    if (lf_only) {
-      const char* q = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-      if (!q) {
-        if (!ReadLine(scratch, true, 0)) break;
-      } else {
-        pos_ += (q - p) + 1;
-      }
-    } else {
-      const size_t zn = NextCtrlZ(off) - off;
-      const char* q = static_cast<const char*>(std::memchr(p, '\r', zn));
-      if (!q || q + 1 >= end) {
-        if (!ReadLine(scratch, false, 0)) break;
-      } else {
-        pos_ += (q - p) + 1 + (q[1] == '\n' ? 1 : 0);
-      }
+    size_t limit = lf_only ? buf_len_ : NextCtrlZ(off);
+    if (!lf_only && limit == buf_len_) --limit;
+    const size_t cap = std::min(sizeof hits / sizeof *hits, max_size - starts.size());
+    const size_t got = limit > off ? FindEvery(buf_.data() + off, limit - off, delim, hits, cap) : 0;
+    if (got == 0) {
+      const int64_t start = pos_;
+      if (!ReadLine(scratch, lf_only, 0)) break;
+      starts.push_back(start);
+      reached = until && pos_ >= until;
+      continue;
     }
-    starts.push_back(start);
-    reached = until && pos_ >= until;
+    const int64_t base = buf_pos_ + int64_t(off);
+    for (size_t k = 0; k < got; ++k) {
+      starts.push_back(pos_);
+      const size_t at = off + hits[k];
+      pos_ = base + int64_t(hits[k]) + 1;
+      if (!lf_only && buf_[at + 1] == '\n') ++pos_;
+      reached = until && pos_ >= until;
+      if (reached) return true;
+    }
   }
   return reached;
 }

@@ -16,7 +16,7 @@ std::vector<std::string> ParseKeyScript(const std::string& script) {
         {"End", key::kEnd},          {"Ins", key::kIns},         {"Del", key::kDel},
         {"C-Left", key::kCtrlLeft},  {"C-Right", key::kCtrlRight}, {"C-End", key::kCtrlEnd},
         {"C-PgDn", key::kCtrlPgDn},  {"C-Home", key::kCtrlHome}, {"C-PgUp", key::kCtrlPgUp},
-        {"lt", "<"},                 {"gt", ">"}};
+        {"lt", "<"},                 {"gt", ">"},                {"Wait", ScriptConsole::kWaitMark}};
     for (int n = 1; n <= 10; ++n) {
       m["F" + std::to_string(n)] = key::F(n);
       m["C-F" + std::to_string(n)] = key::CtrlF(n);
@@ -46,6 +46,7 @@ void ScriptConsole::Type(const std::string& script) {
 }
 
 std::string ScriptConsole::WaitKey() {
+  while (!keys_.empty() && keys_.front() == kWaitMark) keys_.pop_front();
   if (keys_.empty()) throw ScriptExhausted{Dump()};
   std::string k = keys_.front();
   keys_.pop_front();
@@ -53,7 +54,7 @@ std::string ScriptConsole::WaitKey() {
 }
 
 std::string ScriptConsole::PollKey() {
-  if (keys_.empty()) return {};
+  if (keys_.empty() || keys_.front() == kWaitMark) return {};
   return WaitKey();
 }
 

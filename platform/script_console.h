@@ -17,10 +17,12 @@ struct ScriptExhausted {
 
 class ScriptConsole : public Console {
  public:
+  static inline const std::string kWaitMark = "<Wait>";
   explicit ScriptConsole(int rows = 25) : Console(rows) {}
 
   // Queue keys; the text form takes <F6>, <C-PgDn>, <Esc>, <Enter>, <C-j>,
-  // <BS>, <C-BS>, <Up>, <Space>, <Tab> ... and plain characters.
+  // <BS>, <C-BS>, <Up>, <Space>, <Tab> ... and plain characters. <Wait>: the keys after
+  // it are typed only once the program waits for a key (a poll finds none before).
   void Push(const std::string& k) { keys_.push_back(k); }
   void Type(const std::string& script);
   size_t KeysLeft() const { return keys_.size(); }

@@ -354,6 +354,12 @@ Step ItemViewer::Help() {
 
 Step ItemViewer::MarkStart() {
   int line = CursorLine();
+  // Marks stay inside the item: a row below its last line marks nothing.
+  if (line > L()) {
+    ErrorBeep(app_);
+    ParkCursor();
+    return Step::Stay;
+  }
   int old_end = v_.block_end;
   v_.block_start = line;
   v_.block_marked = true;
@@ -366,7 +372,13 @@ Step ItemViewer::MarkStart() {
 }
 
 Step ItemViewer::MarkEnd() {
-  int line = CursorLine();
+  if (L() == 0) {
+    ErrorBeep(app_);
+    ParkCursor();
+    return Step::Stay;
+  }
+  // Below the item's last line the block ends with that line.
+  int line = std::min(CursorLine(), L() + 1);
   int old_start = v_.block_start;
   v_.block_end = line - 1;
   v_.block_marked = true;

@@ -53,8 +53,10 @@ ViewerStep FindInFolder(App& app, bool from_index_list);
 // F10: Grab URL-Line; Ctrl+F10: Run Batch; both redraw the viewer themselves.
 void GrabLine(App& app);
 void RunBatch(App& app);
-// The one-line editor of the status row; the edited text, or "" when cancelled.
-std::string StatusLineEditor(App& app, const std::string& text);
+// The one-line editor of the status row; the edited text, or "" when cancelled (the
+// caller redraws its status line). Ins appends the lines after display line
+// follow_from (0: none). A text of blanks only comes back unchanged at once.
+std::string StatusLineEditor(App& app, const std::string& text, int follow_from = 0);
 // Ctrl+F1: "cls", the notice and an interactive shell; the caller redraws.
 void ViewerDosShell(App& app);
 
@@ -65,9 +67,8 @@ bool Decode(App& app);
 // Ctrl+F4 and Ctrl+F5; each redraws the status line itself.
 void ToggleReplyMode(App& app);
 void CreateReply(App& app);
-// ENTER at the copy's reply question: the block (or the item after its header) quoted
-// into the current output file; block start and end are cleared.
-void AppendQuotedLines(App& app);
+// The reply file name chooser (also "T" in the settings menu); false after ESC.
+bool ChooseReplyFileName(App& app);
 
 // F4 and F9 in the viewer, including their redraws; F5: the editor on the current
 // output file (the caller draws the status line and redraws).

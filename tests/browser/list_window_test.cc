@@ -233,10 +233,11 @@ TEST(ListWindow, StarLoadsTheCursorLineAsAListFile) {
   EXPECT_EQ(e.Pick(ListMode::Buffer, "C:\\KEEPLIST.KVL", "*<Enter><Esc>"), "C:\\NO\\SUCH.KVL");
 }
 
-TEST(ListWindow, EmptyListOnlyBeepsAndEscLeavesWithNothing) {
+TEST(ListWindow, EmptyListOnlyBeepsAndEscChoosesNothing) {
   Window w;
   w.base.dir.Write("KEEPLIST.KVL", "\r\n\r\n");
-  EXPECT_EQ(w.Pick(ListMode::Buffer, "C:\\KEEPLIST.KVL", "<Enter>.*<Esc>"), "");
+  w.app.s.BrowseSpec = "as the caller left it";
+  EXPECT_EQ(w.Pick(ListMode::Buffer, "C:\\KEEPLIST.KVL", "<Enter>.*<Esc>"), "as the caller left it");
   EXPECT_EQ(w.Tones(), (Tones{kErrorBeep, kErrorBeep, kErrorBeep, kErrorBeep}));
 }
 

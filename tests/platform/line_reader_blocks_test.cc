@@ -83,6 +83,57 @@ TEST(LineReaderBlocks, LineStartsMatchReadLine) {
   }
 }
 
+// The files a line table is made of, each read both ways with both line rules, and with
+// the table cut short.
+TEST(LineReaderBlocks, LineStartsOfTypicalFiles) {
+  test::TestApp t;
+  std::string crlf, lf;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string text = "line " + std::to_string(i) + " of ordinary text";
+    crlf += text + "\r\n";
+    lf += text + "\n";
+  }
+  std::string stray = crlf;
+  for (size_t at = 100; at < stray.size(); at += 997)
+    if (stray[at] == '\r') stray.erase(at, 1);
+  std::string boundary(LineReader::kBlock - 1, 'b');
+  boundary += "\r\nnext\r\n";
+  const struct {
+    const char* name;
+    std::string data;
+  } cases[] = {
+      {"CR LF", crlf},
+      {"LF", lf},
+      {"CR LF with stray LF-only lines", stray},
+      {"no line end after the last line", crlf + "last"},
+      {"a 10 MB line", "first\r\n" + std::string(10 << 20, 'w') + "\r\nafter\r\n"},
+      {"empty", ""},
+      {"only line ends", std::string(5000, '\n') + std::string(3000, '\r')},
+      {"CR LF split by a block end", boundary},
+  };
+  for (const auto& c : cases) {
+    t.dir.Write("F", c.data);
+    for (bool lf_rule : {false, true}) {
+      for (size_t max_size : {size_t(1), size_t(4097), size_t(1) << 22}) {
+        DosFile a, b;
+        ASSERT_EQ(t.fs.Open("C:\\F", OpenMode::Read, a), 0);
+        ASSERT_EQ(t.fs.Open("C:\\F", OpenMode::Read, b), 0);
+        LineReader one(&a), all(&b);
+        std::vector<int64_t> want, got;
+        std::string line;
+        while (want.size() < max_size) {
+          const int64_t start = one.Position();
+          if (!one.ReadLine(line, lf_rule, 0)) break;
+          want.push_back(start);
+        }
+        all.LineStarts(lf_rule, 0, got, max_size);
+        EXPECT_EQ(got, want) << c.name << (lf_rule ? ", LF rule" : ", CR rule") << ", max " << max_size;
+        EXPECT_EQ(all.Position(), one.Position()) << c.name;
+      }
+    }
+  }
+}
+
 TEST(LineReaderBlocks, SeekAndWholeLines) {
   test::TestApp t;
   t.dir.Write("F", "one\r\ntwo\r\nthree");

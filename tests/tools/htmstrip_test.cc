@@ -171,6 +171,41 @@ TEST_F(Htmstrip, ReadsThePagesCharset) {
   EXPECT_EQ(Quote(Convert("<html><meta charset=iso-8859-15><p>\xA4 \xBD</p>")), Quote("EUR oe\r\n"));
 }
 
+// Pages in charsets we have no table for are decoded by iconv: the same text comes
+// out as from the page in UTF-8, letters code page 437 lacks as the same stand-ins.
+TEST_F(Htmstrip, ReadsCharsetsThroughIconv) {
+  struct Case {
+    const char* charset;
+    const char* text;  // UTF-8
+  };
+  const Case cases[] = {
+      {"KOI8-R", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80! 42"},
+      {"ISO-8859-2", "Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 g\xC4\x99\xC5\x9Bl\xC4\x85 \xC3\xA9\xC3\xBC"},
+      {"SHIFT_JIS", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E ABC \xE3\x82\xAB\xE3\x82\xBF"},
+  };
+  auto page = [](const std::string& charset, const std::string& text) {
+    return "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset +
+           "\"></head><body><p>" + text + "</p><p>tail</p></body></html>\n";
+  };
+  for (const auto& c : cases) {
+    dir.Write("u8.html", page(c.charset, c.text));
+    std::string cmd = "iconv -f UTF-8 -t " + std::string(c.charset) + " " + dir.path() +
+                      "/u8.html > " + dir.path() + "/enc.html";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << c.charset;
+    std::string encoded = dir.Read("enc.html");
+    ASSERT_NE(encoded, page(c.charset, c.text)) << c.charset << ": iconv changed nothing";
+    std::string want = Convert(page("utf-8", c.text));
+    EXPECT_NE(want.find("tail"), std::string::npos);
+    EXPECT_EQ(Quote(Convert(encoded)), Quote(want)) << c.charset << " built-in";
+    EXPECT_EQ(Quote(Convert(encoded, nullptr, false)), Quote(Convert(page("utf-8", c.text), nullptr, false)))
+        << c.charset << " default engine";
+  }
+  // The Latin-2 letters that code page 437 has keep their own byte.
+  EXPECT_NE(Convert(page("utf-8", cases[1].text)).find("\x82\x81"), std::string::npos);
+  // A label iconv does not know keeps the windows-1252 reading.
+  EXPECT_EQ(Quote(Convert("<html><meta charset=x-no-such-set><p>[\xE9]</p>")), Quote("[\x82]\r\n"));
+}
+
 TEST_F(Htmstrip, DropsScriptStyleCommentsAndHead) {
   std::string out = Convert(
       "<html><head><title>Page title</title><style>p { color: red }</style>\n"

@@ -540,7 +540,8 @@ TEST(IndexList, GrabbedListLineGoesToTheEditor) {
   List l(30, 1);
   l.app.view.search = "old";
   l.app.items.mark[1] = 1;
-  ASSERT_TRUE(l.Show("<F10><Esc>"));
+  ASSERT_TRUE(l.Show("<F10><Esc><Esc>"));  // the editor, then the list
+  EXPECT_EQ(l.ShotAt(1).Row(25).substr(0, 17), "0001  12 Mar 1999");
   EXPECT_EQ(l.app.view.search, "");
   EXPECT_EQ(l.app.view.grabbed.substr(0, 17), "0001  12 Mar 1999");
   EXPECT_EQ(l.app.view.grabbed.substr(74), "   101");

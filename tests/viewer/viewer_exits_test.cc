@@ -144,7 +144,7 @@ TEST(ViewerIndexKey, SmallSourceLosesItsIndexAfterARewrite) {
 
 TEST(ViewerIndexKey, FolderSearchFromListShowsTheListAgain) {
   Folder f;
-  ASSERT_TRUE(f.View("<F6><C-F7>abc<Enter><Enter><Esc><Esc>"));
+  ASSERT_TRUE(f.View("<F6><C-F7>abc<Enter><Enter><Wait><Esc><Esc>"));
   EXPECT_EQ(f.ShotAt(6).Trimmed(25), " String (in FOLDER): \"abc\"" + std::string(25, ' ') +
                                           " -- [any key]|[ENTER]|[ESC]");
   EXPECT_TRUE(Folder::IsIndexList(f.ShotAt(7)));

@@ -2,9 +2,14 @@
 
 #include "platform/cp437.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <vector>
 
 namespace htmstrip {
 
@@ -180,6 +185,55 @@ bool CharsetFromLabel(std::string_view label, Charset& out) {
   return false;
 }
 
+namespace {
+
+// iconv's names are plain ASCII words; anything else is not handed to it.
+bool SaneLabel(const std::string& label) {
+  return !label.empty() && label.size() < 40 &&
+         std::all_of(label.begin(), label.end(), [](char c) {
+           return std::isalnum((unsigned char)c) || c == '-' || c == '_' || c == '.' || c == ':';
+         });
+}
+
+// UTF-32 in the machine's byte order, so the output needs no byte swapping.
+const char* Utf32Native() {
+  const uint16_t probe = 1;
+  return *reinterpret_cast<const unsigned char*>(&probe) ? "UTF-32LE" : "UTF-32BE";
+}
+
+}  // namespace
+
+bool IconvKnows(const std::string& label) {
+  if (!SaneLabel(label)) return false;
+  iconv_t cd = iconv_open(Utf32Native(), label.c_str());
+  if (cd == iconv_t(-1)) return false;
+  iconv_close(cd);
+  return true;
+}
+
+std::u32string DecodeWithIconv(std::string_view bytes, const std::string& label) {
+  std::u32string out;
+  iconv_t cd = SaneLabel(label) ? iconv_open(Utf32Native(), label.c_str()) : iconv_t(-1);
+  if (cd == iconv_t(-1)) return Decode(bytes, Charset::Windows1252);
+  std::vector<char32_t> block(16384);
+  char* in = const_cast<char*>(bytes.data());
+  size_t in_left = bytes.size();
+  while (in_left > 0) {
+    char* o = reinterpret_cast<char*>(block.data());
+    size_t o_left = block.size() * sizeof(char32_t);
+    size_t r = iconv(cd, &in, &in_left, &o, &o_left);
+    out.append(block.data(), (block.size() * sizeof(char32_t) - o_left) / sizeof(char32_t));
+    if (r != size_t(-1) || errno == E2BIG) continue;
+    // An invalid or cut-off sequence: one stand-in, then on from the next byte.
+    out += char32_t(0xFFFD);
+    ++in;
+    --in_left;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(cd);
+  return out;
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t n = bytes.size();
@@ -220,6 +274,7 @@ std::u32string Decode(std::string_view bytes, Charset cs) {
         }
       }
       break;
+    case Charset::Iconv:  // needs its label: DecodeWithIconv
     case Charset::Windows1252:
       for (size_t i = 0; i < n; ++i) out += Windows1252(p[i]);
       break;

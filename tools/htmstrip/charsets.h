@@ -8,12 +8,18 @@
 
 namespace htmstrip {
 
-enum class Charset { Utf8, Windows1252, Latin9, Cp437, Utf16Le, Utf16Be };
+// Iconv: a charset we have no table for, decoded by the C library's iconv.
+enum class Charset { Utf8, Windows1252, Latin9, Cp437, Utf16Le, Utf16Be, Iconv };
 
 // The charset named by a label ("utf-8", "ISO-8859-1", "latin1", "cp1252" ...);
 // false for labels this program cannot decode itself.
 bool CharsetFromLabel(std::string_view label, Charset& out);
 bool IsValidUtf8(std::string_view bytes);
+// True when the C library's iconv can decode text in the charset of that label.
+bool IconvKnows(const std::string& label);
+// Text in the labelled charset to Unicode through iconv; a byte iconv cannot read
+// becomes U+FFFD and the decoding goes on after it.
+std::u32string DecodeWithIconv(std::string_view bytes, const std::string& label);
 
 // Whole text to Unicode. Bytes that are not valid UTF-8 in a UTF-8 text are read
 // as windows-1252, so a mislabelled page still shows its letters.

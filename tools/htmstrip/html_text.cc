@@ -861,16 +861,25 @@ PageCharset DetectCharset(std::string_view page) {
         if (const auto* content = t.Attr("content")) declared = CharsetParameter(AsciiLower(*content));
     }
   }
-  if (!declared.empty() && CharsetFromLabel(declared, r.cs)) {
+  bool ours = !declared.empty() && CharsetFromLabel(declared, r.cs);
+  if (ours) {
     // A page that says UTF-16 but is read as bytes here was saved as 8-bit text.
     if (r.cs != Charset::Utf16Le && r.cs != Charset::Utf16Be) {
       r.label = declared;
       return r;
     }
   }
+  bool wide = declared.rfind("utf-16", 0) == 0 || declared.rfind("utf-32", 0) == 0 ||
+              declared.rfind("ucs", 0) == 0 || declared.rfind("utf16", 0) == 0 ||
+              declared.rfind("utf32", 0) == 0;
+  if (!ours && !wide && !declared.empty() && IconvKnows(declared)) {
+    r.cs = Charset::Iconv;
+    r.label = declared;
+    return r;
+  }
   bool valid = IsValidUtf8(page);
   r.cs = valid ? Charset::Utf8 : Charset::Windows1252;
-  // A label we cannot decode ourselves (koi8-r ...) is still handed to lynx or w3m.
+  // A label nobody here can decode is still handed to lynx or w3m.
   bool sane = !declared.empty() && declared.size() < 40 &&
               std::all_of(declared.begin(), declared.end(), [](char c) {
                 return std::isalnum((unsigned char)c) || c == '-' || c == '_' || c == '.' || c == ':';

@@ -270,7 +270,10 @@ int main(int argc, char** argv) {
   } else {
     std::string_view body(page);
     body.remove_prefix(cs.bom);
-    lines = htmstrip::HtmlToText(htmstrip::Decode(body, cs.cs), kWidth);
+    lines = htmstrip::HtmlToText(cs.cs == htmstrip::Charset::Iconv
+                                     ? htmstrip::DecodeWithIconv(body, cs.label)
+                                     : htmstrip::Decode(body, cs.cs),
+                                 kWidth);
   }
   if (verbose) std::fprintf(stderr, "htmstrip: %s (%s)\n", used, cs.label.c_str());
   if (!WriteWholeFile(output, htmstrip::FinishText(lines, kWidth))) {

@@ -1,0 +1,15 @@
+// Finding every occurrence of one byte in a block at once: a line table of short lines
+// costs a call per line with memchr, and that call is most of the time of an open.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kv {
+
+// Offsets (from p) of the bytes equal to c in p[0..n), in order, written to out; at
+// most cap of them. Returns how many were written; when it returns cap, the scan may
+// have stopped early and goes on from the byte after the last offset.
+size_t FindEvery(const char* p, size_t n, char c, uint32_t* out, size_t cap);
+
+}  // namespace kv

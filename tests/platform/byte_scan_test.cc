@@ -1,0 +1,51 @@
+// The block sweep that finds line ends must give exactly what a byte-by-byte look gives,
+// at every length around the vector widths and with the output cut short.
+#include "platform/byte_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kv {
+namespace {
+
+std::vector<uint32_t> Naive(const std::string& s, char c, size_t cap) {
+  std::vector<uint32_t> r;
+  for (size_t i = 0; i < s.size() && r.size() < cap; ++i)
+    if (s[i] == c) r.push_back(uint32_t(i));
+  return r;
+}
+
+TEST(FindEvery, SameAsByteByByte) {
+  std::mt19937 rng(5);
+  for (size_t n : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 1000, 5000}) {
+    for (int density : {0, 1, 8, 100}) {
+      std::string s(n, 'a');
+      for (char& ch : s)
+        if (density && int(rng() % 100) < density) ch = '\n';
+      if (density == 100) s.assign(n, '\n');
+      for (size_t cap : {size_t(1), size_t(7), size_t(4096)}) {
+        std::vector<uint32_t> got(cap);
+        got.resize(FindEvery(s.data(), s.size(), '\n', got.data(), cap));
+        EXPECT_EQ(got, Naive(s, '\n', cap)) << "n " << n << " density " << density << " cap " << cap;
+      }
+    }
+  }
+}
+
+TEST(FindEvery, LooksOnlyInsideTheGivenBytes) {
+  const std::string s = "ab\r\ncd\r\n";
+  uint32_t out[8];
+  EXPECT_EQ(FindEvery(s.data() + 1, 2, '\r', out, 8), 1u);
+  EXPECT_EQ(out[0], 1u);
+  EXPECT_EQ(FindEvery(s.data(), 2, '\r', out, 8), 0u);
+  // A byte above 127 is compared as the byte it is.
+  const std::string high = std::string(40, 'x') + "\xFF" + "y\xFF";
+  EXPECT_EQ(FindEvery(high.data(), high.size(), '\xFF', out, 8), 2u);
+  EXPECT_EQ(out[1], 42u);
+}
+
+}  // namespace
+}  // namespace kv
