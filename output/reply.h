@@ -17,10 +17,6 @@ struct App;
 // the screen redrawn.
 void AppendQuotedLines(App& app);
 
-// The reply-file name chooser ("Reply-Filename is set to: "); false on ESC. SPACE
-// selects the next template and starts its counter at 1.
-bool ChooseReplyFileName(App& app);
-
 // The reply file name that a template gives for a counter; limit is the highest
 // counter the template has room for (0: none fits).
 std::string ReplyFileName(std::string_view tmpl, int counter, int& limit);

@@ -67,7 +67,8 @@ bool Decode(App& app);
 // Ctrl+F4 and Ctrl+F5; each redraws the status line itself.
 void ToggleReplyMode(App& app);
 void CreateReply(App& app);
-// The reply file name chooser (also "T" in the settings menu); false after ESC.
+// The reply-file name chooser ("Reply-Filename is set to: "; also "T" in the settings
+// menu); false on ESC. SPACE selects the next template and starts its counter at 1.
 bool ChooseReplyFileName(App& app);
 
 // F4 and F9 in the viewer, including their redraws; F5: the editor on the current
