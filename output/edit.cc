@@ -81,8 +81,9 @@ bool EditFile(App& app, const std::string& dos_file) {
   }
   args.push_back({CommandArg::DosPath, dos_file});
   if (app.cmd.Run(args) >= 0) return true;
+  ErrorBeep(app);
   StatusPrompt(app);
-  app.con.Write("The editor " + args.front().value + " cannot be started !  [any key] ");
+  app.con.Write("Cannot run " + args.front().value + " !  [any key] ");
   app.con.WaitKey();
   TextColors(app);
   return false;

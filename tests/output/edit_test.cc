@@ -112,7 +112,8 @@ TEST(Edit, NoEditorFoundSaysSo) {
   Editing e;  // no edit, no $VISUAL or $EDITOR, no vi on the search path
   e.app.view.output_file = "C:\\MAIL\\MAILFILE.###";
   ASSERT_TRUE(e.Read("<F5><Enter><Enter><Esc>"));
-  EXPECT_EQ(e.StatusAt(2), " The editor vi cannot be started !  [any key]");
+  EXPECT_EQ(e.StatusAt(2), " Cannot run vi !  [any key]");
+  EXPECT_EQ(e.Tones(), (Tones{kErrorBeep}));
 }
 
 TEST(Edit, LongItemWithABlockAsksFirst) {
