@@ -228,6 +228,7 @@ void CopyFromViewer(App& app) {
       }
       if (k != key::kSpace) {
         DrawViewerStatus(app);
+        DrawViewerText(app);  // a list window may still stand over the text
         return;
       }
       v.reply_mode = false;
