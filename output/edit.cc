@@ -13,24 +13,6 @@ namespace kv {
 
 namespace {
 
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && text[i] == ' ') ++i;
-    size_t j = i;
-    while (j < text.size() && text[j] != ' ') ++j;
-    if (j > i) out.push_back(text.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
-bool IsDosEdit(const std::string& program) {
-  const std::string p = Upper(program);
-  return p == "EDIT" || p == "EDIT.COM" || p == "EDIT.EXE";
-}
-
 std::string LastChars(const std::string& text, size_t n) {
   return text.size() > n ? text.substr(text.size() - n) : text;
 }
@@ -71,14 +53,7 @@ bool ChooseFile(App& app) {
 bool EditFile(App& app, const std::string& dos_file) {
   Shared& s = app.s;
   if (Trim(s.EditorCommand).empty()) s.EditorCommand = "EDIT";
-  const std::vector<std::string> words = Words(s.EditorCommand);
-  std::vector<CommandArg> args;
-  if (words.size() == 1 && IsDosEdit(words[0])) {
-    args = EditorCommand(app.cmd);
-  } else {
-    args.push_back({CommandArg::Program, words[0]});
-    for (size_t i = 1; i < words.size(); ++i) args.push_back({CommandArg::Text, words[i]});
-  }
+  std::vector<CommandArg> args = EditorCommandFor(app.cmd, s.EditorCommand);
   args.push_back({CommandArg::DosPath, dos_file});
   if (app.cmd.Run(args) >= 0) return true;
   ErrorBeep(app);
