@@ -203,6 +203,17 @@ TEST(BufferDialog, CtrlF4TurnsReplyModeOnAndAsksHowToAppend) {
   EXPECT_EQ(e.ShotAt(3).col1_colors[1], kPrompt);
 }
 
+TEST(BufferDialog, ReplyModeEnterAppendsQuotedLines) {
+  Dialog d;
+  d.app.view.reply_mode = true;
+  d.app.view.output_file = "C:\\MAIL\\Mail.$1";
+  d.base.dir.Write("MAIL/Mail.$1", "to@example.org\r\nRe: x\r\n\r\n");
+  d.con.Type("<End><F1><F4><Enter><Esc>");
+  ASSERT_TRUE(d.Run([&] { ViewItem(d.app); }));
+  EXPECT_EQ(d.base.dir.Read("MAIL/Mail.$1"), "to@example.org\r\nRe: x\r\n\r\n> line 2\r\n");
+  EXPECT_EQ(d.LastShot().col1_colors[2], kText);  // the block is used up
+}
+
 TEST(BufferDialog, EscapeClearsTheBlock) {
   Dialog d;
   d.con.Type("<F1><F4><Esc><Esc>");

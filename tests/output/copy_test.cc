@@ -192,6 +192,20 @@ TEST(Print, ToADeviceMappedToAFile) {
   EXPECT_TRUE(r.Tones().empty());
 }
 
+TEST(Print, ToAPlainFileNameAndCopyToADeviceName) {
+  Reading r;
+  r.Source("MAIL/BOX.TXT", Folder(2));
+  r.app.s.PrinterDevice = "C:\\PRINTED.TXT";  // not a device: a file that is appended to
+  r.base.dir.Write("LPT.OUT", "");
+  r.app.fs.SetEnv("KOVALIN_LPT1", r.HostPath("LPT.OUT"));
+  // F9, then F4 with the device "PRN" (the buffer list's first line) as the copy target.
+  r.base.dir.Write("MAIL/KEEPLIST.KVL", "PRN\r\n");
+  ASSERT_TRUE(r.Read("<F9><F4><Enter><Esc>"));
+  EXPECT_EQ(r.File("PRINTED.TXT"), MailItem(1));
+  EXPECT_EQ(r.File("LPT.OUT"), MailItem(1));
+  EXPECT_FALSE(r.Exists("MAIL/PRN"));
+}
+
 TEST(Print, ToACommandThatRecordsItsInput) {
   Reading r;
   r.Source("MAIL/BOX.TXT", Folder(2));
