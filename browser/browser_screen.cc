@@ -369,6 +369,7 @@ Outcome HandleKey(App& app, View& v, const std::string& k) {
       case Mode::FileSeries: s.ReadingMode = Mode::TextHtml; break;
       case Mode::TextHtml: s.ReadingMode = Mode::MailNews; break;
     }
+    s.ModeChosen = true;
     WriteKeyLines(app);
   } else if (k == key::F(3)) {
     SortDialog(app, v);

@@ -10,6 +10,7 @@
 #include "common/shared.h"
 #include "common/viewer_state.h"
 #include "platform/console.h"
+#include "platform/memory.h"
 
 namespace kv {
 
@@ -34,7 +35,8 @@ struct App {
   CharList charlist;
 
   std::string command_line;        // as given, before parsing
-  int64_t memory_budget = 8 << 20; // "free memory" for one item load
+  // "Free memory" for one item load; tests lower it to reach the limits.
+  int64_t memory_budget = LoadMemoryBudget(AvailableMemory());
 };
 
 }  // namespace kv

@@ -28,8 +28,8 @@ struct ItemTable {
   int Capacity() const { return start.empty() ? 0 : int(start.size()) - 1; }
 };
 
-// One loaded item: the line table, or the line-offset table in long-item mode (and for
-// LF-only sources). Read display lines through FetchLine (reading/reading.h).
+// One loaded item: the line table, or the line-offset table in long-item mode. Read
+// display lines through FetchLine (reading/reading.h).
 struct LoadedItem {
   std::vector<std::string> lines;  // display lines 1..ShownLineCount, 80-character
                                    // blank-padded fields (index 0 unused)

@@ -15,6 +15,7 @@ struct Shared {
   std::string BrowseSpec;
   std::string CurrentPath;
   Mode ReadingMode = Mode::MailNews;
+  bool ModeChosen = false;           // a switch, the configuration or the user set the mode
   bool HtmlPending = false;          // sub-state of TextHtml: a converted page is read
   int SeriesActive = 0;
   int SeriesKind = 0;

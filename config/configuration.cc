@@ -149,10 +149,13 @@ void TakeLine(Reading& r, const std::string& line) {
     std::string v = Lower(Trim(value));
     if (v.rfind("news", 0) == 0) {
       s.ReadingMode = Mode::MailNews;
+      s.ModeChosen = true;
     } else if (v.rfind("html", 0) == 0) {
       s.ReadingMode = Mode::TextHtml;
+      s.ModeChosen = true;
     } else if (v.rfind("sr-", 0) == 0 || v.rfind("se-", 0) == 0 || v.rfind("sa-", 0) == 0) {
       s.ReadingMode = Mode::FileSeries;
+      s.ModeChosen = true;
     }
   } else if (is("fuzzy")) {
     TakeSeparator(s, line);

@@ -48,6 +48,7 @@ void SeriesSwitch(App& app, const std::string& raw) {
   Shared& s = app.s;
   s.SeriesActive = 1;
   s.ReadingMode = Mode::FileSeries;
+  s.ModeChosen = true;
   s.BrowseSpec = raw.size() > 3 ? SlashesToBackslashes(TrimRight(std::string_view(raw).substr(3)))
                                 : std::string();
   SplitPath(app);
@@ -80,10 +81,13 @@ bool TakeSwitch(App& app, const std::string& raw) {
     s.ShowHelp = 1;
   } else if (text == "m") {
     s.ReadingMode = Mode::MailFuzzy;
+    s.ModeChosen = true;
   } else if (text == "n") {
     s.ReadingMode = Mode::MailNews;
+    s.ModeChosen = true;
   } else if (text == "h") {
     s.ReadingMode = Mode::TextHtml;
+    s.ModeChosen = true;
   } else if (text == "z") {
     s.PurgeCtrlZ = 1;
   } else if (text == "q") {

@@ -2,6 +2,8 @@
 // and in which reading mode.
 #include "frame/main_loop.h"
 
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -276,10 +278,23 @@ void TakeCommandLineSource(App& app) {
 
 enum class Next { Step1, Inner, Read };
 
+// An mbox: its first line is a "From " line.
+bool BeginsWithFromLine(App& app, const std::string& name) {
+  DosFile f;
+  char b[5];
+  size_t got = 0;
+  return app.fs.Open(name, OpenMode::Read, f) == 0 && f.ReadAt(1, b, sizeof b, got) == 0 &&
+         got == sizeof b && std::string_view(b, sizeof b) == "From ";
+}
+
 // Steps 4.6 and 4.7: the format question and the mode toggle.
 Next AskFormat(App& app) {
   Shared& s = app.s;
   Console& c = app.con;
+  // Unless the user chose a mode, a mail source is offered the mode it looks like.
+  if (!s.ModeChosen && !s.SeriesActive &&
+      (s.ReadingMode == Mode::MailNews || s.ReadingMode == Mode::MailFuzzy))
+    s.ReadingMode = BeginsWithFromLine(app, s.SourceFile) ? Mode::MailFuzzy : Mode::MailNews;
   bool toggle = s.ReadingMode == Mode::FileSeries;
   for (;;) {
     if (!toggle) {
@@ -306,6 +321,7 @@ Next AskFormat(App& app) {
       TextColors(app);
       if (k != key::kEnter) {
         s.ReadingMode = NextMode(s.ReadingMode);
+        s.ModeChosen = true;
         if (k == key::kEsc) {
           // Back to the "Source: " prompt with the same source.
           s.BrowseSpec = s.SourceFile;
@@ -459,6 +475,8 @@ void OpenChosenSource(App& app) {
     }
     s.ErrorFlag = 0;
     bool format_question = true;
+    // A source read through its index is read in the mode its index was made in.
+    std::optional<Mode> kept_mode;
     if (!s.SeriesActive) {
       if (!SourceReadable(app, s.SourceFile)) {
         QuietHandler(app, err::kFileNotFound);
@@ -487,6 +505,11 @@ void OpenChosenSource(App& app) {
       if (s.ReloadState != 2) FindIndex(app);
       if (s.ReloadState == 1) {
         format_question = false;
+        Mode indexed;
+        if (IndexLabelMode(app, indexed)) {
+          kept_mode = s.ReadingMode;
+          s.ReadingMode = indexed;
+        }
       } else {
         s.ReloadState = 0;
       }
@@ -495,7 +518,9 @@ void OpenChosenSource(App& app) {
       Next n = AskFormat(app);
       if (n == Next::Step1) return;
     }
+    const Mode read_as = s.ReadingMode;
     Next n = ReadChosenSource(app);
+    if (kept_mode && s.ReadingMode == read_as) s.ReadingMode = *kept_mode;
     if (n == Next::Step1) return;
   }
 }

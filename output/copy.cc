@@ -55,7 +55,8 @@ class Target {
       return;
     }
     if (file_.IsOpen()) {
-      file_.Truncate(old_length_);
+      // A first try may fail writing what was still held; that is dropped by then.
+      if (file_.Truncate(old_length_) != 0) file_.Truncate(old_length_);
       file_.Close();
     }
   }

@@ -11,5 +11,7 @@ namespace kv {
 // most cap of them. Returns how many were written; when it returns cap, the scan may
 // have stopped early and goes on from the byte after the last offset.
 size_t FindEvery(const char* p, size_t n, char c, uint32_t* out, size_t cap);
+// The same for the bytes equal to a or to b, in one sweep.
+size_t FindEveryOf(const char* p, size_t n, char a, char b, uint32_t* out, size_t cap);
 
 }  // namespace kv

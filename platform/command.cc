@@ -1,6 +1,8 @@
 #include "platform/command.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,20 +35,27 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// An executable in dir named `name` without regard to case; "" when none.
-std::string FindIn(const std::string& dir, const std::string& name) {
+// An executable in dir named `name` without regard to case; with any_ext also one
+// named `name` + "." + any extension (the exact name first). "" when none.
+std::string FindIn(const std::string& dir, const std::string& name, bool any_ext) {
   std::string exact = dir + "/" + name;
   if (IsExecutableFile(exact)) return exact;
   DIR* d = opendir(dir.c_str());
   if (!d) return {};
-  std::string found;
+  std::string found, with_ext;
   while (dirent* e = readdir(d)) {
-    if (!EqualNoCase(e->d_name, name)) continue;
+    std::string_view n = e->d_name;
+    bool same = EqualNoCase(n, name);
+    bool ext = any_ext && !same && n.size() > name.size() + 1 && n[name.size()] == '.' &&
+               EqualNoCase(n.substr(0, name.size()), name);
+    if (!same && !ext) continue;
     std::string p = dir + "/" + e->d_name;
-    if (IsExecutableFile(p) && (found.empty() || p < found)) found = p;
+    if (!IsExecutableFile(p)) continue;
+    std::string& slot = same ? found : with_ext;
+    if (slot.empty() || p < slot) slot = p;
   }
   closedir(d);
-  return found;
+  return found.empty() ? with_ext : found;
 }
 
 std::vector<std::string> SplitWords(std::string_view s) {
@@ -99,9 +108,12 @@ void CommandRunner::AddHelperDir(std::string host_dir) {
 std::string CommandRunner::FindProgram(const std::string& name) const {
   if (name.empty()) return {};
   if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
-  std::vector<std::string> names = {name};
+  // "NAME.*": a program of that root name with any extension, or none.
+  const bool any_ext = name.size() > 2 && name.compare(name.size() - 2, 2, ".*") == 0;
+  const std::string base = any_ext ? name.substr(0, name.size() - 2) : name;
+  std::vector<std::string> names = {base};
   // DOS program names may carry the extension of a DOS executable.
-  if (name.size() > 4) {
+  if (!any_ext && name.size() > 4) {
     std::string_view ext = std::string_view(name).substr(name.size() - 4);
     if (EqualNoCase(ext, ".EXE") || EqualNoCase(ext, ".COM") || EqualNoCase(ext, ".BAT"))
       names.push_back(name.substr(0, name.size() - 4));
@@ -113,11 +125,13 @@ std::string CommandRunner::FindProgram(const std::string& name) const {
     size_t to = path.find(':', from);
     std::string dir = path.substr(from, to == std::string::npos ? std::string::npos : to - from);
     from = to == std::string::npos ? path.size() + 1 : to + 1;
-    if (!dir.empty()) dirs.push_back(dir);
+    // An empty or relative entry means the working folder, which is where the mail and
+    // its decoded attachments lie: a file there must never run as one of our programs.
+    if (!dir.empty() && dir[0] == '/') dirs.push_back(dir);
   }
   for (const auto& n : names)
     for (const auto& d : dirs)
-      if (std::string p = FindIn(d, n); !p.empty()) return p;
+      if (std::string p = FindIn(d, n, any_ext); !p.empty()) return p;
   return {};
 }
 
@@ -149,8 +163,68 @@ std::string CommandRunner::BuildCommandLine(const std::vector<CommandArg>& args)
   return line;
 }
 
+namespace {
+
+// Keeps the last non-empty line of what passes through.
+void KeepLastLine(std::string& last, std::string& partial, const char* data, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    char c = data[i];
+    if (c == '\n' || c == '\r') {
+      if (!partial.empty()) last = partial;
+      partial.clear();
+    } else if (partial.size() < 512) {
+      partial += c;
+    }
+  }
+}
+
+// Copies the child's standard error to ours until the child has ended and the pipe
+// is drained; a background process of its own that keeps the pipe open cannot hold
+// the program up.
+int PassErrorsOn(pid_t pid, int fd, std::string& said) {
+  std::string partial;
+  char buf[4096];
+  auto pass = [&](ssize_t n) {
+    KeepLastLine(said, partial, buf, size_t(n));
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(2, buf + done, size_t(n - done));
+      if (w <= 0) break;
+      done += w;
+    }
+  };
+  int ws = 0;
+  bool open = true;
+  for (;;) {
+    if (open) {
+      pollfd p{fd, POLLIN, 0};
+      int r = poll(&p, 1, 100);
+      if (r > 0) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) {
+          pass(n);
+          continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        open = false;  // every writer is gone
+      } else if (r < 0 && errno != EINTR) {
+        open = false;
+      }
+    }
+    pid_t w = waitpid(pid, &ws, open ? WNOHANG : 0);
+    if (w == pid) break;
+    if (w < 0 && errno != EINTR) return -1;
+  }
+  // What the program wrote before it ended is in the pipe already.
+  if (open && fcntl(fd, F_SETFL, O_NONBLOCK) == 0)
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) pass(n);
+  if (!partial.empty()) said = partial;
+  return WIFEXITED(ws) ? WEXITSTATUS(ws) : WIFSIGNALED(ws) ? 128 + WTERMSIG(ws) : -1;
+}
+
+}  // namespace
+
 // Runs argv in the host folder of the current DOS directory and waits for it.
-int CommandRunner::RunShellCommand(const std::vector<std::string>& argv) {
+int CommandRunner::RunShellCommand(const std::vector<std::string>& argv, std::string* said) {
   std::string cwd;
   if (fs_.Resolve(std::string(1, fs_.CurrentDrive()) + ":", cwd) != 0) cwd.clear();
   std::vector<char*> cargv;
@@ -166,8 +240,11 @@ int CommandRunner::RunShellCommand(const std::vector<std::string>& argv) {
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
   int status = -1;
+  int err_pipe[2] = {-1, -1};
+  if (said && pipe2(err_pipe, O_CLOEXEC) != 0) err_pipe[0] = err_pipe[1] = -1;
   pid_t pid = fork();
   if (pid == 0) {
+    if (err_pipe[1] >= 0) dup2(err_pipe[1], 2);
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
     signal(SIGPIPE, SIG_DFL);
@@ -177,7 +254,10 @@ int CommandRunner::RunShellCommand(const std::vector<std::string>& argv) {
     execv(cargv[0], cargv.data());
     _exit(127);
   }
-  if (pid > 0) {
+  if (err_pipe[1] >= 0) close(err_pipe[1]);
+  if (pid > 0 && err_pipe[0] >= 0) {
+    status = PassErrorsOn(pid, err_pipe[0], *said);
+  } else if (pid > 0) {
     int ws = 0;
     pid_t r;
     do {
@@ -185,6 +265,7 @@ int CommandRunner::RunShellCommand(const std::vector<std::string>& argv) {
     } while (r < 0 && errno == EINTR);
     if (r == pid) status = WIFEXITED(ws) ? WEXITSTATUS(ws) : WIFSIGNALED(ws) ? 128 + WTERMSIG(ws) : -1;
   }
+  if (err_pipe[0] >= 0) close(err_pipe[0]);
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   con_.Resume();
@@ -196,6 +277,13 @@ int CommandRunner::Run(const std::vector<CommandArg>& args) {
   std::string line = BuildCommandLine(args);
   if (line.empty()) return -1;
   return RunShellCommand({"/bin/sh", "-c", line});
+}
+
+int CommandRunner::Run(const std::vector<CommandArg>& args, std::string& said) {
+  said.clear();
+  std::string line = BuildCommandLine(args);
+  if (line.empty()) return -1;
+  return RunShellCommand({"/bin/sh", "-c", line}, &said);
 }
 
 int CommandRunner::RunTyped(std::string_view line) {

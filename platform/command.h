@@ -26,7 +26,9 @@ class CommandRunner {
   void AddHelperDir(std::string host_dir);
   const std::vector<std::string>& HelperDirs() const { return helper_dirs_; }
   // Host path of a program found on the helper folders and PATH without regard to
-  // case ("HTMSTRIP" finds htmstrip, "EDIT.COM" finds edit); "" when not found.
+  // case ("HTMSTRIP" finds htmstrip, "EDIT.COM" finds edit, "uxdecode.*" also finds
+  // uxdecode.sh); "" when not found. Only absolute PATH entries count: never the
+  // working folder. Only executable regular files are found.
   std::string FindProgram(const std::string& name) const;
   // The shell command line that would run (arguments single-quoted). Empty when the
   // program cannot be found or a DOS path names an unmapped drive.
@@ -35,6 +37,9 @@ class CommandRunner {
   // DOS directory; returns the exit status (128 + signal when killed), or -1 when the
   // program cannot be found or started. An empty list starts an interactive shell.
   int Run(const std::vector<CommandArg>& args);
+  // The same, and `said` gets the last line the program wrote to its standard error,
+  // which still reaches the terminal as it is written.
+  int Run(const std::vector<CommandArg>& args, std::string& said);
   int Shell();
   // Runs a command line exactly as the user typed it (never text from a file or a mail).
   int RunTyped(std::string_view line);
@@ -42,7 +47,7 @@ class CommandRunner {
   const DosFs& fs() const { return fs_; }
 
  private:
-  int RunShellCommand(const std::vector<std::string>& argv);
+  int RunShellCommand(const std::vector<std::string>& argv, std::string* said = nullptr);
   DosFs& fs_;
   Console& con_;
   std::vector<std::string> helper_dirs_;

@@ -360,17 +360,17 @@ int DosFile::WriteLine(std::string_view line) {
   return Append("\r\n");
 }
 
+int DosFile::Truncate(int64_t length) {
+  if (fd_ < 0) return err::kPermission;
+  if (int rc = Flush()) return rc;
+  if (::ftruncate(fd_, off_t(length < 0 ? 0 : length)) != 0) return DosError(errno);
+  return 0;
+}
+
 int DosFile::Sync() {
   if (fd_ < 0) return err::kPermission;
   if (int rc = Flush()) return rc;
   if (::fsync(fd_) != 0 && errno != EINVAL) return DosError(errno);
-  return 0;
-}
-
-int DosFile::Truncate(int64_t length) {
-  if (fd_ < 0) return err::kPermission;
-  pending_.clear();  // what is cut off need not be written first
-  if (::ftruncate(fd_, off_t(length)) != 0) return DosError(errno);
   return 0;
 }
 

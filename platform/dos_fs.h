@@ -73,7 +73,7 @@ class DosFile {
   int Append(std::string_view data);
   int WriteLine(std::string_view line);          // appends line + CR LF
   int Sync();                                    // flush to disk
-  int Truncate(int64_t length);                  // cuts the file back to `length` bytes
+  int Truncate(int64_t length);                  // cut to `length` bytes
 
  private:
   friend class DosFs;
@@ -96,9 +96,9 @@ class LineReader {
   int64_t Position() const { return pos_; }
   // CR rule: the line is everything up to the next CR; the CR and one LF after it are
   // consumed; a ^Z byte ends the readable text like the end of the file.
-  // LF rule (lf_only): up to the next LF, which is consumed; every other byte (CR too)
-  // belongs to the line. At most `keep` bytes go into `line`; `length` gets the line's
-  // full length. Returns false when nothing was left to read.
+  // LF rule (lf_only): up to the next LF, which is consumed, as is a CR right before it;
+  // every other byte (a stray CR too) belongs to the line. At most `keep` bytes go into
+  // `line`; `length` gets the line's full length. Returns false when nothing was left.
   bool ReadLine(std::string& line, bool lf_only, size_t keep = kWhole,
                 int64_t* length = nullptr);
   // The same lines, only their start positions: appended to `starts` until the read

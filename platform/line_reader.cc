@@ -73,6 +73,7 @@ bool LineReader::HaveData() {
 bool LineReader::ReadLine(std::string& line, bool lf_only, size_t keep, int64_t* length) {
   line.clear();
   int64_t total = 0;
+  bool last_cr = false;  // the block read so far ended with a CR
   auto take = [&](const char* p, size_t n) {
     if (line.size() < keep) line.append(p, std::min(n, keep - line.size()));
     total += int64_t(n);
@@ -91,8 +92,14 @@ bool LineReader::ReadLine(std::string& line, bool lf_only, size_t keep, int64_t*
       if (const char* q = static_cast<const char*>(std::memchr(p, '\n', n))) {
         take(p, size_t(q - p));
         pos_ += (q - p) + 1;
+        // A CR right before the LF ends the line with it (it may close the last block).
+        if (total > 0 && (q > p ? q[-1] == '\r' : last_cr)) {
+          if (line.size() == size_t(total)) line.pop_back();
+          --total;
+        }
         return done(true);
       }
+      last_cr = n > 0 && p[n - 1] == '\r';
     } else {
       const size_t zn = NextCtrlZ(off) - off;  // bytes before the next ^Z
       const char* q = static_cast<const char*>(std::memchr(p, '\r', zn));
@@ -123,32 +130,34 @@ bool LineReader::LineStarts(bool lf_only, int64_t until, std::vector<int64_t>& s
   bool reached = false;
   std::string scratch;
   uint32_t hits[4096];
-  const char delim = lf_only ? '\n' : '\r';
   while (starts.size() < max_size && !(until && pos_ >= until)) {
     if ((!lf_only && ctrl_z_) || !HaveData()) break;
-    // Every line that ends inside the block is found in one sweep over it; a line
-    // across blocks, a ^Z or the end of the file goes the long way. A CR in the block's
-    // last byte needs the next block to tell whether an LF follows it.
+    // Every line that ends inside the block is found in one sweep over it (the CR rule
+    // looks for ^Z in the same sweep); a line across blocks, a ^Z or the end of the file
+    // goes the long way. A CR in the block's last byte needs the next block to tell
+    // whether an LF follows it.
     const size_t off = size_t(pos_ - buf_pos_);
-    size_t limit = lf_only ? buf_len_ : NextCtrlZ(off);
-    if (!lf_only && limit == buf_len_) --limit;
+    const size_t limit = lf_only ? buf_len_ : buf_len_ - 1;
     const size_t cap = std::min(sizeof hits / sizeof *hits, max_size - starts.size());
-    const size_t got = limit > off ? FindEvery(buf_.data() + off, limit - off, delim, hits, cap) : 0;
-    if (got == 0) {
+    const char* from = buf_.data() + off;
+    size_t got = 0;
+    if (limit > off)
+      got = lf_only ? FindEvery(from, limit - off, '\n', hits, cap)
+                    : FindEveryOf(from, limit - off, '\r', kCtrlZ, hits, cap);
+    const int64_t base = buf_pos_ + int64_t(off);
+    size_t k = 0;
+    for (; k < got && from[hits[k]] != kCtrlZ; ++k) {
+      starts.push_back(pos_);
+      pos_ = base + int64_t(hits[k]) + 1;
+      if (!lf_only && from[hits[k] + 1] == '\n') ++pos_;
+      reached = until && pos_ >= until;
+      if (reached) return true;
+    }
+    if (k == 0) {
       const int64_t start = pos_;
       if (!ReadLine(scratch, lf_only, 0)) break;
       starts.push_back(start);
       reached = until && pos_ >= until;
-      continue;
-    }
-    const int64_t base = buf_pos_ + int64_t(off);
-    for (size_t k = 0; k < got; ++k) {
-      starts.push_back(pos_);
-      const size_t at = off + hits[k];
-      pos_ = base + int64_t(hits[k]) + 1;
-      if (!lf_only && buf_[at + 1] == '\n') ++pos_;
-      reached = until && pos_ >= until;
-      if (reached) return true;
     }
   }
   return reached;

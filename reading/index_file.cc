@@ -14,6 +14,9 @@ namespace kv {
 
 namespace {
 
+const char* const kNewsLabel = "News/Mail in File ";
+const char* const kFuzzyLabel = "Digest/Mails in File ";
+
 std::string Pad80(std::string s) {
   s.resize(kEntryWidth, ' ');
   return s;
@@ -80,8 +83,7 @@ std::string IndexHeader(const App& app, int64_t size) {
                                               : "*.*";
     return Pad80("**** Mail files in Dir " + s.SeriesPath + " - all: " + pattern);
   }
-  std::string label =
-      s.ReadingMode == Mode::MailFuzzy ? "Digest/Mails in File " : "News/Mail in File ";
+  std::string label = s.ReadingMode == Mode::MailFuzzy ? kFuzzyLabel : kNewsLabel;
   return Pad80("* " + std::to_string(size) + " " + label + s.SourceFile);
 }
 
@@ -124,30 +126,91 @@ void FindIndex(App& app) {
       app.fs.Open(s.IndexFileName, OpenMode::Read, f) == 0 && ReadFirstLine(f, line) ? 1 : 0;
 }
 
+namespace {
+
+// The size field of a header line and the label after it; false when it is no header.
+bool SplitHeader(const std::string& first_line, std::string& size, std::string& label) {
+  const std::string line = TrimLeft(first_line);
+  if (line.empty() || line[0] != '*') return false;
+  const std::string rest = TrimLeft(std::string_view(line).substr(1));
+  const size_t blank = rest.find(' ');
+  if (blank == std::string::npos) return false;
+  size = rest.substr(0, blank);
+  label = TrimLeft(std::string_view(rest).substr(blank + 1));
+  return true;
+}
+
+bool IsNumberText(std::string_view text) {
+  size_t i = !text.empty() && text[0] == '+' ? 1 : 0;
+  return i < text.size() && text[i] >= '0' && text[i] <= '9';
+}
+
+// The start of the last entry, read by position (0 when there is none).
+int64_t LastEntryStart(DosFile& f, int64_t entries) {
+  if (entries < 1 || entries > kMaxEntryNumber) return 0;
+  char b[8];
+  size_t got = 0;
+  if (f.ReadAt(EntryPosition(int(entries)), b, sizeof b, got) != 0 || got != sizeof b) return 0;
+  return LeadingNumber(std::string_view(b, sizeof b));
+}
+
+}  // namespace
+
+bool IndexLabelMode(App& app, Mode& mode) {
+  DosFile f;
+  std::string line, size, label;
+  if (app.s.IndexFileName.empty() || app.fs.Open(app.s.IndexFileName, OpenMode::Read, f) != 0 ||
+      !ReadFirstLine(f, line) || !SplitHeader(line, size, label))
+    return false;
+  if (label.rfind(kNewsLabel, 0) == 0) {
+    mode = Mode::MailNews;
+    return true;
+  }
+  if (label.rfind(kFuzzyLabel, 0) == 0) {
+    mode = Mode::MailFuzzy;
+    return true;
+  }
+  return false;
+}
+
 void CheckHeader(App& app) {
   Shared& s = app.s;
   DosFile f;
-  std::string line;
+  std::string line, size, label;
   if (app.fs.Open(s.IndexFileName, OpenMode::Read, f) != 0 || !ReadFirstLine(f, line)) {
     s.ReloadState = 0;  // gone since it was found: build a new one
     return;
   }
-  line = TrimLeft(line);
-  if (line.empty() || line[0] != '*') {
+  if (!SplitHeader(line, size, label)) {
     s.ReloadState = 2;
     return;
   }
-  std::string rest = TrimLeft(std::string_view(line).substr(1));
-  size_t blank = rest.find(' ');
-  if (blank == std::string::npos) {
-    s.ReloadState = 2;
+  const int64_t length = f.Length();
+  const bool whole = length >= kIndexLine && (length - kIndexLine) % kIndexEntry == 0;
+  const int64_t recorded = LeadingNumber(size);
+  // A size that is none, or that ends before the last item begins, says nothing about
+  // where the indexed part ends: an update from it would index from a wrong place.
+  if (!IsNumberText(size) || recorded < 0 ||
+      (whole && recorded < LastEntryStart(f, (length - kIndexLine) / kIndexEntry))) {
+    s.ReloadState = 0;
     return;
   }
-  s.IndexedSize = LeadingNumber(std::string_view(rest).substr(0, blank));
-  int64_t length = f.Length();
+  s.IndexedSize = recorded;
   bool fits = s.IndexedSize >= s.SourceSize - 1 && s.IndexedSize <= s.SourceSize + 1;
-  bool whole = length >= kIndexLine && (length - kIndexLine) % kIndexEntry == 0;
   s.ReloadState = fits && whole ? 1 : 6;
+}
+
+int IndexedItemsAtLimit(App& app) {
+  const Shared& s = app.s;
+  DosFile f;
+  if (s.IndexedSize >= s.SourceSize || app.fs.Open(s.IndexFileName, OpenMode::Read, f) != 0)
+    return 0;
+  const int64_t length = f.Length();
+  if (length < kIndexLine || (length - kIndexLine) % kIndexEntry != 0) return 0;
+  const int64_t entries = (length - kIndexLine) / kIndexEntry;
+  const int limit = std::min(s.MaxItems, kMaxEntryNumber);
+  const bool at_limit = entries == limit || s.IndexedSize >= kMaxEntryStart;
+  return at_limit && entries >= 1 && entries <= kMaxEntryNumber ? int(entries) : 0;
 }
 
 bool LoadIndex(App& app, bool update) {
@@ -199,6 +262,8 @@ bool LoadIndex(App& app, bool update) {
 
 void IndexWriter::Append(const std::string& line1, const std::string& line2) {
   if (!on || failed) return;
+  if (cut_at > 0 && file.Truncate(cut_at) != 0) failed = true;
+  cut_at = 0;
   if (file.WriteLine(line1) != 0 || file.WriteLine(line2) != 0) failed = true;
 }
 
@@ -206,14 +271,17 @@ void BeginIndex(App& app, IndexWriter& w) {
   Shared& s = app.s;
   w.on = false;
   w.failed = false;
+  w.cut_at = 0;
   if (s.IndexFileName.empty()) return;
   if (s.ReloadState == 0) {
     if (app.fs.Open(s.IndexFileName, OpenMode::Write, w.file) != 0) return;
     w.on = true;
     if (w.file.WriteLine(std::string(size_t(kEntryWidth), ' ')) != 0) w.failed = true;
   } else if (s.ReloadState == 9) {
-    if (app.fs.Open(s.IndexFileName, OpenMode::Append, w.file) != 0) return;
+    // The entries from CurrentItem on are written again.
+    if (app.fs.Open(s.IndexFileName, OpenMode::ReadWrite, w.file) != 0) return;
     w.on = true;
+    w.cut_at = EntryPosition(s.CurrentItem) - 1;
   }
 }
 
@@ -321,6 +389,21 @@ bool DeletePrompt(App& app) {
   return true;
 }
 
+// A later visit of a folder that was indexed up to a limit.
+void LimitNotice(App& app, int items) {
+  const Shared& s = app.s;
+  std::string text = "Index covers the first " + std::to_string(items) + " items";
+  if (items >= s.MaxItems && s.MaxItems < kMaxEntryNumber)
+    text += " - raise 'large' in KVL-CONF.KVL [any key]";
+  else
+    text += " of the folder  [any key]";
+  AttentionBeep(app);
+  StatusPrompt(app);
+  app.con.Write(text);
+  app.con.WaitKey();
+  TextColors(app);
+}
+
 // "changed": update, rebuild or leave.
 bool ChangedPrompt(App& app) {
   Shared& s = app.s;
@@ -340,24 +423,6 @@ bool ChangedPrompt(App& app) {
     return false;
   }
   return true;
-}
-
-// Where an update continues: after the indexed part, or at the start of its last line
-// when that line was still open (an index written by a rewrite records length + 1).
-int64_t UpdateStart(App& app) {
-  const Shared& s = app.s;
-  int64_t from = s.IndexedSize + 1;
-  if (s.IndexedSize < 2 || s.IndexedSize > s.SourceSize) return from;
-  DosFile f;
-  char b[2];
-  size_t got = 0;
-  if (app.fs.Open(s.SourceFile, OpenMode::Read, f) != 0 ||
-      f.ReadAt(s.IndexedSize - 1, b, 2, got) != 0 || got != 2)
-    return from;
-  auto line_end = [](char c) { return c == '\n' || c == '\r'; };
-  const int64_t last_start = s.ItemCount >= 1 ? app.items.start[size_t(s.ItemCount)] : 0;
-  if (line_end(b[0]) && !line_end(b[1]) && s.IndexedSize > last_start) from = s.IndexedSize;
-  return from;
 }
 
 }  // namespace
@@ -393,9 +458,19 @@ CheckResult IndexCheck(App& app) {
   if (s.IndexFileName.empty()) s.ReloadState = 0;
   if (s.ReloadState == 1) CheckHeader(app);
   if (s.ReloadState == 2 && !DeletePrompt(app)) return CheckResult::Leave;
+  // An index that stopped at a limit holds the first items; more cannot be indexed.
+  int64_t read_limit = 0;
+  if (s.ReloadState == 6) {
+    if (const int first = IndexedItemsAtLimit(app)) {
+      LimitNotice(app, first);
+      s.ReloadState = 1;
+      read_limit = s.IndexedSize + 1;
+    }
+  }
   if (s.ReloadState == 6 && !ChangedPrompt(app)) return CheckResult::Leave;
   if (s.ReloadState == 1) {
     if (LoadIndex(app, false)) {
+      app.items.read_limit = read_limit;
       s.CurrentItem = 1;
       if (s.JumpMode == 1) s.JumpMode = 2;
       return CheckResult::Read;
@@ -404,12 +479,18 @@ CheckResult IndexCheck(App& app) {
     FreshItemTable(app);
   }
   int64_t from = 1;
+  int again = 0;  // the item the update reads again
+  int16_t again_mark = 0;
   if (s.ReloadState == 6) {
     s.ReloadState = 9;
-    if (LoadIndex(app, true)) {
-      from = UpdateStart(app);
-      s.CurrentItem = s.ItemCount + 1;
-      if (s.CurrentItem <= app.items.Capacity()) app.items.start[size_t(s.CurrentItem)] = from;
+    if (LoadIndex(app, true) && s.ItemCount >= 1) {
+      // The update goes on from the start of the last item: it may have had no end
+      // line yet, or the scan stopped at a limit after it, and what was appended then
+      // belongs to it or follows it. Its entry is written again, with its mark.
+      again = s.ItemCount;
+      again_mark = app.items.mark[size_t(again)];
+      from = app.items.start[size_t(again)];
+      s.CurrentItem = again;
     } else {
       s.ReloadState = 0;
       FreshItemTable(app);
@@ -418,8 +499,26 @@ CheckResult IndexCheck(App& app) {
   if (!s.IndexFileName.empty() && s.JumpMode == 1) s.JumpMode = 2;
   IndexWriter w;
   BeginIndex(app, w);
-  ScanResult r =
-      Scan(app, from, [&w](const std::string& a, const std::string& b) { w.Append(a, b); });
+  bool first_entry = true;
+  ScanResult r = Scan(app, from, [&](const std::string& a, const std::string& b) {
+    if (first_entry && again > 0) {
+      std::string marked = a;
+      marked.replace(9, 3, MarkText(again_mark));
+      w.Append(marked, b);
+    } else {
+      w.Append(a, b);
+    }
+    first_entry = false;
+  });
+  if (again > 0 && again <= app.items.Capacity()) {
+    app.items.mark[size_t(again)] = again_mark;
+    // Read again, the last item no longer ends (a digest's last part without its
+    // separator question): it stays as it was, running to the end.
+    if (first_entry) {
+      app.items.start[size_t(again)] = from;
+      s.ItemCount = std::max(s.ItemCount, again);
+    }
+  }
   FinishIndex(app, w, r.stopped ? r.covered : s.SourceSize);
   if (r.stopped) app.items.read_limit = r.covered + 1;
   return CheckResult::Read;

@@ -28,8 +28,12 @@ std::string IndexHeader(const App& app, int64_t size);
 std::string MarkText(int mark);
 int MarkFromText(std::string_view text);
 
-// Check header: ReloadState 1 (IndexedSize set), 2 (not an index) or 6 (does not fit).
+// Check header: ReloadState 1 (IndexedSize set), 2 (not an index), 6 (does not fit) or
+// 0 (a size that is none, negative or below the last item's start: build it anew).
 void CheckHeader(App& app);
+// For an index that does not fit: the number of its entries when a scan stopped at a
+// limit wrote it (the item limit, or the largest start an entry holds), else 0.
+int IndexedItemsAtLimit(App& app);
 // Load index (plain, or into the MaxItems table for an update); false = failed.
 bool LoadIndex(App& app, bool update);
 
@@ -37,6 +41,7 @@ bool LoadIndex(App& app, bool update);
 struct IndexWriter {
   bool on = false;
   bool failed = false;
+  int64_t cut_at = 0;  // an update: the first entry written cuts the file to this length
   DosFile file;
   void Append(const std::string& line1, const std::string& line2);
 };

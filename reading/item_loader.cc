@@ -30,7 +30,8 @@ std::string Field(const std::string& text) {
   return f;
 }
 
-bool OffsetMode(const App& app) { return app.loaded.LongItem || app.s.LfOnly; }
+// The LF-only flag only says how a line ends; the table is chosen by the item's size.
+bool OffsetMode(const App& app) { return app.loaded.LongItem; }
 
 bool EnsureSource(App& app) {
   LoadedItem& L = app.loaded;
@@ -53,6 +54,8 @@ std::string LineStartAt(App& app, int64_t pos, bool& complete) {
   if (end == std::string_view::npos) {
     complete = got < sizeof buf;
     end = got;
+  } else if (app.s.LfOnly && end > 0 && v[end - 1] == '\r') {
+    --end;  // the CR of a CR LF line end
   }
   return std::string(v.substr(0, end));
 }
@@ -120,7 +123,7 @@ TableOutcome ReadTable(App& app, const ItemPlace& p, int64_t free_bytes) {
   const size_t keep = size_t(std::max<int64_t>(free_bytes, 0)) + 1;
   int64_t length = 0;
   while (!(p.until && L.reader.Position() >= p.until) &&
-         L.reader.ReadLine(line, false, keep, &length)) {
+         L.reader.ReadLine(line, s.LfOnly != 0, keep, &length)) {
     if (length > free_bytes) return TableOutcome::LineTooLong;
     line = CleanLine(line, s.TabExpand != 0, s.TabWidth);
     if ((s.RemapMode == 1 || s.RemapMode == 2) && !line.empty() && !MapLine(app, line)) continue;
@@ -140,7 +143,11 @@ void ReadOffsets(App& app, const ItemPlace& p) {
   LoadedItem& L = app.loaded;
   const bool lf = app.s.LfOnly != 0;
   L.offsets.assign(1, 0);
-  L.offsets.reserve(size_t(std::min(L.capacity, 1 << 16)) + 1);
+  // Room for lines of 24 bytes on average: pages of it that no line needs are never
+  // touched, and the table is not copied as it grows.
+  const int64_t bytes = (p.until ? p.until : app.s.SourceSize + 1) - p.from;
+  const int64_t guess = std::clamp<int64_t>(bytes / 24, 1 << 12, int64_t(kMaxLines) + 1);
+  L.offsets.reserve(size_t(guess) + 1);
   L.reader.Seek(p.from);
   const bool at_next = L.reader.LineStarts(lf, p.until, L.offsets, size_t(kMaxLines) + 1);
   // The line that reached the next item's start (its "." line) is not shown.

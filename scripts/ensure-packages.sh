@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are missing.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libncurses-dev tmux lynx)
+# sharutils, qprint, uudeview (xxencode), perl and Python's email test data feed the
+# decoder round trips and the real-mail screen tests.
+packages=(cmake g++ make libgtest-dev libncurses-dev tmux lynx sharutils qprint uudeview perl
+          python3 libpython3.11-testsuite)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -612,8 +612,11 @@ Step ItemViewer::Leave() {
     return Step::Stay;
   ClearStatusRow(app_);
   const bool mail = s_.ReadingMode != Mode::TextHtml;
-  if (mail && N() > 1 && s_.IndexPresent) {
-    StoreMarks(app_);
+  if (mail && s_.IndexPresent) {
+    if (N() > 1) StoreMarks(app_);
+    DropSmallIndex(app_);  // fewer items than `suppress`: the source keeps no index
+    if (N() == 1 && s_.IndexPresent && s_.SmallSourceLimit == 1 && !s_.IndexFileName.empty())
+      app_.fs.Delete(s_.IndexFileName);
     s_.IndexPresent = 0;
   }
   ShowBusy(app_);
@@ -621,9 +624,6 @@ Step ItemViewer::Leave() {
   s_.SourceFile.clear();
   SplitPath(app_);
   s_.BrowseSpec = s_.CurrentPath + "*.*";
-  if (mail && N() == 1 && s_.IndexPresent && s_.SmallSourceLimit == 1 &&
-      !s_.IndexFileName.empty())
-    app_.fs.Delete(s_.IndexFileName);
   ClearSourceState();
   return Step::ToLoader;
 }

@@ -113,6 +113,36 @@ TEST_F(MainLoopTest, FormatQuestionText) {
   EXPECT_EQ(Row(t, 24), " C:\\INBOX.TXT");  // a typed name is taken from the current directory
 }
 
+// An mbox is offered as Mail/fuzzy unless a mode was chosen; the user still decides.
+TEST_F(MainLoopTest, FormatQuestionOffersWhatTheSourceLooksLike) {
+  const std::string mbox = "From a@example.org Mon Jan  1 10:00:00 2024\nFrom: a\n";
+  // Read MBOX.TXT as offered, leave it and the browser, then open INBOX.TXT.
+  const std::string after_mbox = "nMBOX.TXT<Enter><Enter><Esc><Esc>n";
+  struct Case {
+    const char* what;
+    std::string inbox, command_line, before, after;
+    const char* offered;
+  } cases[] = {
+      {"mbox", mbox, "", "", "", "Mail-fuzzy,-Digest"},
+      {"mbox with /n", mbox, "/n", "", "", "Mail/News (Folder)"},
+      {"header line", "From: a\r\n", "", "", "", "Mail/News (Folder)"},
+      {"mbox toggled back", mbox, "", "", "<Space>xxx<Enter>", "Mail/News (Folder)"},
+      {"news after an mbox", "From: a\r\n", "", after_mbox, "", "Mail/News (Folder)"},
+      {"mbox after an mbox", mbox, "", after_mbox, "", "Mail-fuzzy,-Digest"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestApp tt;
+    tt.dir.Write("MBOX.TXT", mbox);
+    tt.dir.Write("INBOX.TXT", c.inbox);
+    tt.app.command_line = c.command_line;
+    tt.con.Type(c.before + "nINBOX.TXT<Enter>" + c.after);
+    ASSERT_FALSE(RunLoop(tt));
+    EXPECT_EQ(StatusFrom(tt, 2), std::string("Format: ") + c.offered +
+                                     "  Ok:[any key]   Toggle:[SPace]   Select new: [ESC]");
+  }
+}
+
 TEST_F(MainLoopTest, EscInTheToggleMovesTheModeOnAndReturnsToTheSourcePrompt) {
   t.dir.Write("INBOX.TXT", "From: a\r\n");
   // SPACE enters the toggle at MailNews; x moves to MailFuzzy; ESC moves on again.

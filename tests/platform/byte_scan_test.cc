@@ -11,10 +11,10 @@
 namespace kv {
 namespace {
 
-std::vector<uint32_t> Naive(const std::string& s, char c, size_t cap) {
+std::vector<uint32_t> Naive(const std::string& s, char a, char b, size_t cap) {
   std::vector<uint32_t> r;
   for (size_t i = 0; i < s.size() && r.size() < cap; ++i)
-    if (s[i] == c) r.push_back(uint32_t(i));
+    if (s[i] == a || s[i] == b) r.push_back(uint32_t(i));
   return r;
 }
 
@@ -24,12 +24,15 @@ TEST(FindEvery, SameAsByteByByte) {
     for (int density : {0, 1, 8, 100}) {
       std::string s(n, 'a');
       for (char& ch : s)
-        if (density && int(rng() % 100) < density) ch = '\n';
+        if (density && int(rng() % 100) < density) ch = rng() % 3 ? '\n' : '\x1a';
       if (density == 100) s.assign(n, '\n');
       for (size_t cap : {size_t(1), size_t(7), size_t(4096)}) {
         std::vector<uint32_t> got(cap);
         got.resize(FindEvery(s.data(), s.size(), '\n', got.data(), cap));
-        EXPECT_EQ(got, Naive(s, '\n', cap)) << "n " << n << " density " << density << " cap " << cap;
+        EXPECT_EQ(got, Naive(s, '\n', '\n', cap)) << "n " << n << " density " << density << " cap " << cap;
+        got.assign(cap, 0);
+        got.resize(FindEveryOf(s.data(), s.size(), '\n', '\x1a', got.data(), cap));
+        EXPECT_EQ(got, Naive(s, '\n', '\x1a', cap)) << "two bytes, n " << n << " cap " << cap;
       }
     }
   }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/dos_fs.h"
 #include "platform/script_console.h"
@@ -44,6 +46,25 @@ TEST_F(CommandFixture, FindsProgramsWithoutRegardToCase) {
   EXPECT_EQ(cmd.FindProgram("nothing-like-this"), "");
 }
 
+TEST_F(CommandFixture, AnyExtensionAndOnlyAbsolutePathEntries) {
+  Script("b64dcode.sh", "exit 0\n");
+  Script("quotprnt", "exit 0\n");
+  Script("QUOTPRNT.pl", "exit 0\n");
+  fs.SetEnv("PATH", bin.path());
+  EXPECT_EQ(cmd.FindProgram("b64dcode.*"), bin.path() + "/b64dcode.sh");
+  EXPECT_EQ(cmd.FindProgram("b64dcode"), "");
+  EXPECT_EQ(cmd.FindProgram("quotprnt.*"), bin.path() + "/quotprnt");  // the bare name first
+  EXPECT_EQ(cmd.FindProgram("b64dcod.*"), "");
+  // Relative entries would name the working folder, where a mail's attachments land.
+  char was[4096];
+  ASSERT_TRUE(getcwd(was, sizeof was));
+  ASSERT_EQ(chdir(bin.path().c_str()), 0);
+  fs.SetEnv("PATH", ".:" + std::string("::") + "./");
+  std::string found = cmd.FindProgram("quotprnt.*");
+  ASSERT_EQ(chdir(was), 0);
+  EXPECT_EQ(found, "");
+}
+
 TEST_F(CommandFixture, HelperFoldersComeBeforePath) {
   test::TempDir helpers;
   Script("uxdecode", "exit 0\n");
@@ -70,6 +91,20 @@ TEST_F(CommandFixture, CommandLineQuotesEveryArgument) {
   EXPECT_EQ(cmd.BuildCommandLine({{CommandArg::Program, "missing-program"}}), "");
   EXPECT_EQ(cmd.BuildCommandLine({{CommandArg::Program, "show"}, {CommandArg::DosPath, "Q:\\X"}}),
             "");
+}
+
+TEST_F(CommandFixture, LastErrorLineComesBackWithoutWaitingForBackgroundChildren) {
+  // The background sleep keeps standard error open after the program has ended.
+  Script("talk", "echo first >&2\nprintf 'last words\\n\\n' >&2\n(sleep 20 &)\nexit 3\n");
+  fs.SetEnv("PATH", bin.path());
+  std::string said;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(cmd.Run({{CommandArg::Program, "talk"}}, said), 3);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(said, "last words");
+  Script("quiet", "exit 0\n");
+  EXPECT_EQ(cmd.Run({{CommandArg::Program, "quiet"}}, said), 0);
+  EXPECT_EQ(said, "");
 }
 
 TEST_F(CommandFixture, HostileNamesStayOneArgument) {

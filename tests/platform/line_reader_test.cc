@@ -54,22 +54,38 @@ TEST_F(ReaderFixture, CrRule) {
   }
 }
 
-TEST_F(ReaderFixture, LfRuleKeepsCr) {
+TEST_F(ReaderFixture, LfRuleDropsOnlyTheCrBeforeLf) {
+  const std::string across(LineReader::kBlock - 1, 'a');  // CR last in a block, LF first
   struct Case {
     std::string bytes;
     V lines;
   } cases[] = {
       {"", {}},
       {"a\nb\n", {"a", "b"}},
-      {"a\r\nb", {"a\r", "b"}},
-      {"a\rb\n", {"a\rb"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\rb\n", {"a\rb"}},                  // a stray CR stays in the line
+      {"a\r\r\nb\n", {"a\r", "b"}},
+      {"\r\n\r\n", {"", ""}},
+      {"a\r", {"a\r"}},                       // no LF after it: part of the last line
       {"a\x1a" "b\n", {"a\x1a" "b"}},
       {"\n\n", {"", ""}},
+      {across + "\r\nb\n", {across, "b"}},
   };
   for (const auto& c : cases) {
     Open(c.bytes);
-    EXPECT_EQ(All(true), c.lines) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(All(true), c.lines) << testing::PrintToString(c.bytes.substr(0, 20));
   }
+  // Kept to a length, the line still loses its CR and not a byte more.
+  Open("abcd\r\nab\r\n");
+  std::string line;
+  int64_t length = 0;
+  ASSERT_TRUE(reader.ReadLine(line, true, 3, &length));
+  EXPECT_EQ(line, "abc");
+  EXPECT_EQ(length, 4);
+  ASSERT_TRUE(reader.ReadLine(line, true, 3, &length));
+  EXPECT_EQ(line, "ab");
+  EXPECT_EQ(length, 2);
+  EXPECT_EQ(reader.Position(), 11);
 }
 
 TEST_F(ReaderFixture, PositionIsOneBasedNextByte) {

@@ -144,6 +144,105 @@ TEST_F(IndexCheckTest, UpdateAfterRewriteStartsAtTheNewText) {
   EXPECT_EQ(Index().substr(82 + 2 * 164, 80), Entry1(89));
 }
 
+// A message that had no "." line yet when the folder was scanned belongs to no item;
+// when its end arrives, the update reads the last item again and finds it whole,
+// instead of gluing its start to that item and making an item of its end.
+TEST_F(IndexCheckTest, UpdateReadsTheLastItemAgain) {
+  const std::string s3 = Item("s3");
+  const size_t half = s3.size() / 2;
+  Source("BOX.TXT", Item("s1") + Item("s2") + s3.substr(0, half));
+  RunCheck();
+  ASSERT_EQ(s.ItemCount, 2);
+  app.items.mark[2] = 2;
+  StoreMarks(app);
+  Append(s3.substr(half));
+  t.con.Type(" y");
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(Index(), IndexFile("* 132 News/Mail in File C:\\BOX.TXT",
+                               {Entry1(1), Entry2(1, "s1"), Entry1(45, "-*-"), Entry2(2, "s2"),
+                                Entry1(89), Entry2(3, "s3")}));
+  EXPECT_EQ(s.ItemCount, 3);
+  EXPECT_EQ(app.items.mark[2], 2);
+  EXPECT_EQ(app.items.start[3], 89);
+}
+
+// A digest's last part that ended at the end of the folder has no end of its own when
+// read again from its start: it stays the last item rather than drop out of the index.
+TEST_F(IndexCheckTest, UpdateKeepsALastDigestPart) {
+  s.MailSeparator = "-----";
+  Source("BOX.TXT", Item("s1") + Crlf({"From: d@x", "To: b@x", "Subject: digest", "", "part one",
+                                       "-----", "From: e@x", "To: b@x", "Subject: part two", "",
+                                       "text"}));
+  t.con.Type("y");
+  EXPECT_TRUE(RunCheck());
+  ASSERT_EQ(s.ItemCount, 3);
+  const int64_t third = app.items.start[3];
+  Append("more text\r\n");
+  t.con.Type(" y");
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(s.ItemCount, 3);
+  EXPECT_EQ(app.items.start[3], third);
+  const std::string idx = Index();
+  ASSERT_EQ(idx.size(), 82u + 3 * 164);
+  const std::string size = std::to_string(t.dir.Read("BOX.TXT").size());
+  EXPECT_EQ(idx.substr(0, 2 + size.size() + 1), "* " + size + " ");
+}
+
+// A header size that is no size, or one below the last item's start, cannot say where
+// the new text begins: the index is built anew without a question, and no entry ever
+// gets a start below 1 (an update from "-126" would have written -125).
+TEST_F(IndexCheckTest, HeaderSizeThatCannotBeExtendedRebuilds) {
+  for (const char* size : {"-126", "abc", "-", "44", "0"}) {
+    SCOPED_TRACE(size);
+    Indexed({"s1", "s2"});
+    std::string idx = Index();
+    idx.replace(0, 80, Text(std::string("* ") + size + " News/Mail in File C:\\BOX.TXT", 80));
+    SetIndex(idx);
+    Append(Item("s3"));
+    const size_t beeps = t.con.Tones().size();
+    EXPECT_TRUE(RunCheck());  // no prompt: no key is needed
+    EXPECT_EQ(t.con.Tones().size(), beeps);
+    const std::string rebuilt = Index();
+    EXPECT_EQ(rebuilt, IndexFile("* 132 News/Mail in File C:\\BOX.TXT",
+                                 {Entry1(1), Entry2(1, "s1"), Entry1(45), Entry2(2, "s2"),
+                                  Entry1(89), Entry2(3, "s3")}));
+    for (size_t at = 82; at + 8 <= rebuilt.size(); at += 164)
+      EXPECT_GE(std::stoll(rebuilt.substr(at, 8)), 1);
+  }
+}
+
+// A scan that stopped at the item limit: later visits read the items it covers and say
+// so; once the limit is raised, the update goes on from the last of them.
+TEST_F(IndexCheckTest, IndexAtTheItemLimit) {
+  s.MaxItems = 2;
+  Source("BOX.TXT", Item("s1") + Item("s2") + Item("s3") + Item("s4"));
+  t.con.Type(" ");
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(Index(), IndexFile("* 88 News/Mail in File C:\\BOX.TXT",
+                               {Entry1(1), Entry2(1, "s1"), Entry1(45), Entry2(2, "s2")}));
+  app.items.mark[2] = 1;
+  StoreMarks(app);
+
+  EXPECT_FALSE(RunCheck());
+  EXPECT_EQ(t.con.RowTextTrimmed(25),
+            " Index covers the first 2 items - raise 'large' in KVL-CONF.KVL [any key]");
+  EXPECT_EQ(t.con.Tones().back(), (std::pair<int, int>{400, 2}));
+  t.con.Type(" ");
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(s.ItemCount, 2);
+  EXPECT_EQ(s.IndexPresent, 1);
+  EXPECT_EQ(app.items.read_limit, 89);  // item 2 ends where the index ends
+
+  s.MaxItems = 10;
+  t.con.Type(" y");
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(Index(), IndexFile("* 176 News/Mail in File C:\\BOX.TXT",
+                               {Entry1(1), Entry2(1, "s1"), Entry1(45, "-d-"), Entry2(2, "s2"),
+                                Entry1(89), Entry2(3, "s3"), Entry1(133), Entry2(4, "s4")}));
+  EXPECT_EQ(app.items.mark[2], 1);
+  EXPECT_EQ(app.items.read_limit, 0);
+}
+
 TEST_F(IndexCheckTest, UpdateOfAShrunkSourceRebuilds) {
   Indexed({"s1", "s2", "s3"});
   Source("BOX.TXT", Item("s1") + Item("s2"));

@@ -320,15 +320,50 @@ TEST_F(ItemLoaderTest, LongItemSlotsOnlyForLinesFound) {
   EXPECT_EQ(app.loaded.ShownLineCount, 2 + 155 - 5 + 1);
 }
 
-TEST_F(ItemLoaderTest, LfOnlyTextThroughOffsets) {
-  Source("U.TXT", "a\tb   \n" + std::string(100, 'x') + "\n\nlast", Mode::TextHtml);
-  s.ItemCount = 1;
-  ExamineSource(app);
-  ASSERT_EQ(s.LfOnly, 1);
-  s.DisplayWidth = 40;
-  ASSERT_TRUE(Load(1));
-  EXPECT_EQ(Shown(), (V{"a        b", std::string(40, 'x'), "", "last"}));
-  EXPECT_EQ(FetchWholeLine(app, 1), "a\tb   ");
+// LF line ends change how a line is read, nothing else: the LF copy of a source loads
+// into the line table, cut, wrapped and condensed exactly as its CR LF copy, and a CR LF
+// line inside an LF file loses its CR.
+TEST_F(ItemLoaderTest, LfSourceLoadsLikeItsCrLfCopy) {
+  const std::string text = "a\tb   \n" + std::string(100, 'x') + "\n\none\nword " +
+                           std::string(50, 'y') + " " + std::string(30, 'z') + "\r\nlast";
+  auto crlf = [](const std::string& lf) {
+    std::string out;
+    for (size_t i = 0; i < lf.size(); ++i) {
+      if (lf[i] == '\n' && (i == 0 || lf[i - 1] != '\r')) out += '\r';
+      out += lf[i];
+    }
+    return out;
+  };
+  struct Case {
+    Mode mode;
+    int wrap;
+    V shown;
+  };
+  const V cut = {"a        b", std::string(40, 'x'), std::string(40, 'x'), std::string(20, 'x'),
+                 "", "one", "word " + std::string(35, 'y'),
+                 std::string(15, 'y') + " " + std::string(24, 'z'), std::string(6, 'z'), "last"};
+  const V wrapped = {"a        b", std::string(40, 'x'), std::string(40, 'x'),
+                     std::string(20, 'x'), "", "one", "word", std::string(40, 'y'),
+                     std::string(10, 'y'), std::string(30, 'z') + " last"};
+  const Case cases[] = {
+      {Mode::TextHtml, 0, cut}, {Mode::TextHtml, 1, wrapped}, {Mode::MailNews, 1, wrapped}};
+  for (const Case& c : cases) {
+    for (bool lf : {true, false}) {
+      SCOPED_TRACE(testing::Message() << int(c.mode) << " wrap " << c.wrap << " lf " << lf);
+      Source("U.TXT", lf ? text : crlf(text), c.mode);
+      s.ItemCount = 1;
+      s.WrapLines = c.wrap;
+      s.DisplayWidth = 40;
+      app.items.Recreate(1);
+      app.items.start[1] = 1;
+      ExamineSource(app);
+      ASSERT_EQ(s.LfOnly, lf ? 1 : 0);
+      ASSERT_TRUE(Load(1));
+      EXPECT_FALSE(app.loaded.LongItem);
+      EXPECT_EQ(Shown(), c.shown);
+      EXPECT_EQ(FetchWholeLine(app, 1), Text("a        b", 80));
+    }
+  }
 }
 
 TEST_F(ItemLoaderTest, MissingSeriesMemberIsOneEmptyLine) {

@@ -339,10 +339,24 @@ TEST_F(Htmstrip, FailsWithoutOutputWhenTheInputCannotBeRead) {
   dir.Write("in.html", Body("<p>x</p>"));
   r = RunTool({dir.path() + "/in.html", dir.path() + "/no/such/dir/out.txt"});
   EXPECT_NE(r.status, 0);
-  r = RunTool({dir.path() + "/in.html"});
+  r = RunTool({});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("usage: htmstrip"), std::string::npos);
   EXPECT_FALSE(fs::exists(Out()));
+}
+
+// As a decoder of marked lines it may get no output name: the text goes beside the
+// input, and a file already there is kept.
+TEST_F(Htmstrip, WithoutOutputNameWritesBesideTheInput) {
+  dir.Write("KVL-TEMP.ENC", Body("<p>marked</p>"));
+  Result r = RunTool({dir.path() + "/KVL-TEMP.ENC"}, nullptr, /*builtin_env=*/true);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(dir.Read("KVL-TEMP.TXT").find("marked"), std::string::npos);
+  dir.Write("KVL-TEMP.TXT", "kept");
+  r = RunTool({dir.path() + "/KVL-TEMP.ENC"}, nullptr, /*builtin_env=*/true);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("exists: kept"), std::string::npos) << r.err;
+  EXPECT_EQ(dir.Read("KVL-TEMP.TXT"), "kept");
 }
 
 TEST_F(Htmstrip, AnEmptyPageGivesAnEmptyText) {

@@ -1,5 +1,5 @@
-// Items whose lines the viewer fetches from the source file: long items in long-item
-// mode and sources with LF-only line ends page like any other item.
+// Items whose lines the viewer fetches from the source file in long-item mode, and
+// sources with LF-only line ends, page like any other item.
 #include <gtest/gtest.h>
 
 #include "common/app.h"
@@ -48,26 +48,36 @@ TEST(LongItem, TextFileTooLargeForTheLineTablePagesFromTheFile) {
   EXPECT_EQ(src.Page(5), Page("long line 254", "long line 277"));
 }
 
+// The same with LF line ends, and with LF lines whose second half ends with CR LF: an
+// item too long for the table takes the same prompt and shows the same pages.
 TEST(LongItem, LongMailItemAfterThePromptPagesFromTheFile) {
-  // Item 1 has 153 lines; the line table holds 100.
-  std::string text = "Subject: big\r\n\r\n" + Lines("body line ", 1, 150, "\r\n") + ".\r\n" +
-                     "Subject: small\r\n\r\nshort\r\n.\r\n";
-  Source src(text, Mode::MailNews);
-  src.app.memory_budget = 32772 + 100 * 84;
-  ASSERT_TRUE(src.Read("<Enter><PgDn><C-PgDn><Esc>"));
-  size_t at = 0;
-  while (at < src.con.shots.size() &&
-         src.ShotAt(at).Trimmed(25).find(" Long item: ") != 0 &&
-         src.ShotAt(at).Trimmed(25).find(" Long file: ") != 0)
-    ++at;
-  ASSERT_LT(at, src.con.shots.size()) << "no long-item prompt";
-  EXPECT_EQ(src.Page(at + 1), Page("Subject: big", "body line 22"));
-  EXPECT_EQ(src.Page(at + 2), Page("body line 23", "body line 46"));
-  // The last page ends with the last body line.
-  EXPECT_EQ(src.Page(at + 3).second, "body line 150");
+  for (const char* end : {"\r\n", "\n", "mixed"}) {
+    SCOPED_TRACE(end);
+    const bool mixed = std::string(end) == "mixed";
+    const char* eol = mixed ? "\n" : end;
+    // Item 1 has 153 lines; the line table holds 100.
+    std::string text = std::string("Subject: big") + eol + eol + Lines("body line ", 1, 75, eol) +
+                       Lines("body line ", 76, 150, mixed ? "\r\n" : eol) + "." + eol +
+                       "Subject: small" + eol + eol + "short" + eol + "." + eol;
+    Source src(text, Mode::MailNews);
+    src.app.memory_budget = 32772 + 100 * 84;
+    ASSERT_TRUE(src.Read("<Enter><PgDn><C-PgDn><Esc>"));
+    size_t at = 0;
+    while (at < src.con.shots.size() &&
+           src.ShotAt(at).Trimmed(25).find(" Long item: ") != 0 &&
+           src.ShotAt(at).Trimmed(25).find(" Long file: ") != 0)
+      ++at;
+    ASSERT_LT(at, src.con.shots.size()) << "no long-item prompt";
+    EXPECT_EQ(src.Page(at + 1), Page("Subject: big", "body line 22"));
+    EXPECT_EQ(src.Page(at + 2), Page("body line 23", "body line 46"));
+    // The last page ends with the last body line.
+    EXPECT_EQ(src.Page(at + 3).second, "body line 150");
+    for (const Shot& shot : src.con.shots)
+      for (const std::string& row : shot.rows) EXPECT_EQ(row.find('\r'), std::string::npos);
+  }
 }
 
-TEST(LfOnly, FolderWithLfLineEndsPagesFromTheFile) {
+TEST(LfOnly, FolderWithLfLineEndsPagesItemByItem) {
   std::string text = "Subject: first\n\n" + Lines("lf line ", 1, 60, "\n") + ".\n" +
                      "Subject: second\n\nthe end\n.\n";
   Source src(text, Mode::MailNews);

@@ -203,9 +203,11 @@ INSTANTIATE_TEST_SUITE_P(
     ViewerLeave, IndexOnLeave,
     ::testing::Values(KeepCase{"OneItemLimit1Deletes", 1, 1, Mode::MailNews, false},
                       KeepCase{"OneItemLimit0Keeps", 1, 0, Mode::MailNews, true},
-                      KeepCase{"OneItemLimit2Keeps", 1, 2, Mode::MailNews, true},
+                      KeepCase{"OneItemLimit2Deletes", 1, 2, Mode::MailNews, false},
                       KeepCase{"FuzzyOneItemLimit1Deletes", 1, 1, Mode::MailFuzzy, false},
-                      KeepCase{"SeveralItemsLimit10Keep", 5, 10, Mode::MailNews, true},
+                      KeepCase{"FiveItemsLimit10Delete", 5, 10, Mode::MailNews, false},
+                      KeepCase{"NineItemsLimit10Delete", 9, 10, Mode::MailFuzzy, false},
+                      KeepCase{"TenItemsLimit10Keep", 10, 10, Mode::MailNews, true},
                       KeepCase{"SeveralItemsLimit1Keep", 5, 1, Mode::MailNews, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

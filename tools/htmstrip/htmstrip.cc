@@ -26,9 +26,10 @@ constexpr size_t kWidth = 80;
 constexpr int kEngineSeconds = 60;
 
 const char* const kUsage =
-    "usage: htmstrip [-b] [-v] INPUT OUTPUT\n"
+    "usage: htmstrip [-b] [-v] INPUT [OUTPUT]\n"
     "Writes the text of the HTML page INPUT to OUTPUT in code page 437, lines of at\n"
     "most 80 characters ending in CR LF; links are numbered and listed at the end.\n"
+    "Without OUTPUT the text goes beside INPUT, named with .TXT, if no such file exists.\n"
     "Uses lynx -dump, else w3m -dump (found on PATH), else its own converter.\n"
     "  -b, --builtin   use the built-in converter only (also HTMSTRIP_BUILTIN=1)\n"
     "  -v, --verbose   name the converter used on standard error\n"
@@ -245,6 +246,20 @@ int main(int argc, char** argv) {
       return 1;
     } else {
       files.push_back(a);
+    }
+  }
+  if (files.size() == 1) {
+    // Run on marked lines without an output name: the text goes beside the input,
+    // never over a file that is there.
+    std::string stem = files[0];
+    size_t slash = stem.find_last_of('/'), dot = stem.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) stem.erase(dot);
+    files.push_back(stem + ".TXT");
+    struct stat st;
+    if (lstat(files[1].c_str(), &st) == 0) {
+      std::fprintf(stderr, "htmstrip: %s exists: kept (give OUTPUT to replace it)\n",
+                   files[1].substr(files[1].find_last_of('/') + 1).c_str());
+      return 3;
     }
   }
   if (files.size() != 2) {

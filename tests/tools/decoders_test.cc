@@ -1,0 +1,176 @@
+// The shipped decoders run on their own, as the reader runs them: PROGRAM INPUT
+// [OUTPUT], in a working folder of their own. Round trips through the viewer are in
+// tests/viewer/decode_test.cc; here: what they do with bad data and with names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/test_app.h"
+
+namespace {
+
+using kv::test::TempDir;
+
+struct Result {
+  int status = -1;
+  std::string err;
+};
+
+// Runs a decoder of the build tree in `cwd` with the arguments.
+Result RunDecoder(const std::string& program, const std::string& cwd,
+                  const std::vector<std::string>& args) {
+  const std::string path = std::string(KOVALIN_BINARY_DIR) + "/" + program;
+  std::string err_file = cwd + "/.stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (!freopen(err_file.c_str(), "w", stderr)) _exit(126);
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  Result r;
+  r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+  FILE* f = fopen(err_file.c_str(), "r");
+  if (f) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) r.err.append(buf, n);
+    fclose(f);
+  }
+  unlink(err_file.c_str());
+  return r;
+}
+
+// "hello world\n" in each encoding, with a "begin" line naming `name`.
+std::string Uu(const std::string& name) {
+  return "begin 644 " + name + "\r\n,:&5L;&\\@=V]R;&0*\r\n`\r\nend\r\n";
+}
+
+TEST(Decoders, BadDataEndsWithAMessageAndNoFile) {
+  struct Case {
+    const char* program;
+    std::string input;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"uxdecode", "nothing encoded here\r\n", "no \"begin\" line found"},
+      {"uxdecode",
+       "begin 644 out.bin\r\nM86)C9&5F9VAI:FML;6YO<'%R<W1U=G=X>7I!0D-$149'2$E*2TQ-3D]0\r\n"
+       "M86)C9&5F9VAI:FML;6YO<'%R<W1U=G=X>7I!0D-$149'2$E*2TQ-3D]0\r\n",
+       "has no end"},
+      {"uxdecode",
+       "begin 644 out.bin\r\nM86)C9&5F9VAI:FML;6YO<'%R<W1U=G=X>7I!0D-$149'2$E*2TQ-3D]0\r\n"
+       "Mxyz~~~~\r\nend\r\n",
+       "line 3: bad uuencoded data"},
+      {"b64dcode", "Hello,\r\nno attachment today.\r\n", "no Base64 data found"},
+      {"b64dcode", "QUJD=UVGR0hJSktMTU5PUFFSU1RVVldYWVph\r\n", "data after the \"=\""},
+      {"b64dcode", "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVph\r\nQUJDREVGR0hJSktMTU5PU\r\n", "cut off"},
+      {"b64dcode",
+       "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVph\r\nQUJDREVGR0hJSk*MTU5PUFFSU1RVVldYWVph\r\n",
+       "line 2: bad Base64 data"},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    d.Write("in.enc", c.input);
+    Result r = RunDecoder(c.program, d.path(), {d.path() + "/in.enc", "out.bin"});
+    EXPECT_EQ(r.status, 1) << c.program << ": " << c.input;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(d.Exists("out.bin")) << c.input;
+  }
+}
+
+TEST(Decoders, QuotedPrintableKeepsMalformedSequencesAndSaysSo) {
+  TempDir d;
+  d.Write("in.enc", "caf=E9 au lait=\r\n et =ZZ th=E9\r\n");
+  Result r = RunDecoder("quotprnt", d.path(), {d.path() + "/in.enc", "out.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("1 malformed"), std::string::npos) << r.err;
+  EXPECT_EQ(d.Read("out.txt"), "caf\xE9 au lait et =ZZ th\xE9\n");
+}
+
+TEST(Decoders, NamesFromTheDataStayInTheWorkingFolder) {
+  TempDir outside;  // stands for any folder above the output folder
+  TempDir d;
+  d.MakeDir("work/sub");
+  const std::string work = d.path() + "/work/sub";
+  const std::string abs = outside.path() + "/abs.txt";
+  struct Case {
+    std::string name;
+    std::string written;  // in the working folder
+  };
+  const Case cases[] = {{"../../x", "x"},
+                        {abs, "abs.txt"},
+                        {"C:\\TEMP\\DOS.TXT", "DOS.TXT"},
+                        {"..\\..\\y.txt", "y.txt"},
+                        {".profile", "profile"}};
+  for (const Case& c : cases) {
+    d.Write("in.enc", Uu(c.name));
+    Result r = RunDecoder("uxdecode", work, {d.path() + "/in.enc"});
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(d.Read("work/sub/" + c.written), "hello world\n") << c.name;
+  }
+  EXPECT_FALSE(d.Exists("x"));
+  EXPECT_FALSE(d.Exists("work/x"));
+  EXPECT_FALSE(outside.Exists("abs.txt"));
+  // The mode of the "begin" line counts, its execute bits do not.
+  d.Write("in.enc", "begin 755 run.sh\r\n,:&5L;&\\@=V]R;&0*\r\n`\r\nend\r\n");
+  EXPECT_EQ(RunDecoder("uxdecode", work, {d.path() + "/in.enc"}).status, 0);
+  struct stat st;
+  ASSERT_EQ(stat((work + "/run.sh").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0111, 0u);
+  d.Write("in.enc", "begin 600 private.txt\r\n,:&5L;&\\@=V]R;&0*\r\n`\r\nend\r\n");
+  EXPECT_EQ(RunDecoder("uxdecode", work, {d.path() + "/in.enc"}).status, 0);
+  ASSERT_EQ(stat((work + "/private.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // A name that is nothing but a folder is refused.
+  d.Write("in.enc", Uu("../"));
+  EXPECT_EQ(RunDecoder("uxdecode", work, {d.path() + "/in.enc"}).status, 1);
+}
+
+TEST(Decoders, OnlyANamedOutputReplacesAFile) {
+  TempDir d;
+  d.Write("old.txt", "keep me");
+  d.Write("in.enc", Uu("old.txt"));
+  Result r = RunDecoder("uxdecode", d.path(), {d.path() + "/in.enc"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("exists: kept"), std::string::npos) << r.err;
+  EXPECT_EQ(d.Read("old.txt"), "keep me");
+  // A symbolic link is not followed either.
+  ASSERT_EQ(symlink((d.path() + "/old.txt").c_str(), (d.path() + "/link.txt").c_str()), 0);
+  d.Write("in.enc", Uu("link.txt"));
+  EXPECT_EQ(RunDecoder("uxdecode", d.path(), {d.path() + "/in.enc"}).status, 1);
+  EXPECT_EQ(d.Read("old.txt"), "keep me");
+  // Named on the command line, it is replaced.
+  d.Write("in.enc", Uu("other.txt"));
+  EXPECT_EQ(RunDecoder("uxdecode", d.path(), {d.path() + "/in.enc", "old.txt"}).status, 0);
+  EXPECT_EQ(d.Read("old.txt"), "hello world\n");
+  EXPECT_FALSE(d.Exists("other.txt"));
+  // Without a name in the data the file goes beside the input.
+  d.MakeDir("in");
+  d.Write("in/KVL-TEMP.ENC", "aGVsbG8gd29ybGQK\r\n");
+  EXPECT_EQ(RunDecoder("b64dcode", d.path(), {d.path() + "/in/KVL-TEMP.ENC"}).status, 0);
+  EXPECT_EQ(d.Read("in/KVL-TEMP.BIN"), "hello world\n");
+  EXPECT_EQ(RunDecoder("b64dcode", d.path(), {d.path() + "/in/KVL-TEMP.ENC"}).status, 1);
+}
+
+TEST(Decoders, UsageAndUnreadableInput) {
+  TempDir d;
+  for (const char* p : {"uxdecode", "b64dcode", "quotprnt"}) {
+    EXPECT_EQ(RunDecoder(p, d.path(), {}).status, 1) << p;
+    Result r = RunDecoder(p, d.path(), {d.path() + "/missing.enc"});
+    EXPECT_EQ(r.status, 1) << p;
+    EXPECT_NE(r.err.find("missing.enc"), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
