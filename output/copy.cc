@@ -123,7 +123,6 @@ Written WriteItem(App& app, Target& out) {
   while (in.Position() < until) {
     const int64_t at = in.Position();
     if (!in.ReadLine(line, lf_only)) break;
-    if (lf_only && !line.empty() && line.back() == '\r') line.pop_back();
     if (in.Position() - 1 > length && at + int64_t(line.size()) - 1 > length)
       line.resize(size_t(std::max<int64_t>(0, length - at + 1)));
     if (int rc = out.WriteLine(line)) return {rc, false};

@@ -47,6 +47,15 @@ TEST_P(WholeItem, CopiedTwiceHoldsTheSourceLinesTwice) {
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, WholeItem, ::testing::Values("\r\n", "\n"));
 
+TEST(WholeItem, CrLfLineInsideAnLfFolderKeepsOneCr) {
+  Reading r;
+  std::string item2 = MailItem(2, "\n");
+  item2.replace(item2.find("first line.\n"), 12, "first line.\r\n");
+  r.Source("MAIL/BOX.TXT", MailItem(1, "\n") + item2 + MailItem(3, "\n"));
+  ASSERT_TRUE(r.Read("<Right><F4><Enter><Esc>"));
+  EXPECT_EQ(r.File("MAIL/MAILFILE.###"), MailItem(2));
+}
+
 TEST(WholeItem, LastItemAndTextFileRunToTheEnd) {
   Reading r;
   r.Source("MAIL/BOX.TXT", Folder(3));
