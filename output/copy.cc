@@ -131,6 +131,11 @@ Written WriteItem(App& app, Target& out) {
   return {};
 }
 
+void ClearBlock(ViewerState& v) {
+  v.block_start = v.block_end = 0;
+  v.block_marked = false;
+}
+
 void Message(App& app, const char* text) {
   StatusPrompt(app);
   app.con.Write(text);
@@ -146,21 +151,13 @@ TransferEnd Transfer(App& app, Target& out) {
   Written w = block ? WriteBlock(app, out) : WriteItem(app, out);
   if (w.rc == 0) w.rc = out.Finish();
   if (w.rc == 0) {
-    if (block) {
-      v.block_start = v.block_end = 0;
-      v.block_marked = false;
-    }
+    if (block) ClearBlock(v);
     return TransferEnd::Done;
   }
   const bool printer = out.IsPrinter();
   out.CutBack();
   Message(app, w.source ? kSourceUnreadable : printer ? kPrinterNotReady : kCutBack);
   return TransferEnd::WriteFailed;
-}
-
-void ClearBlock(ViewerState& v) {
-  v.block_start = v.block_end = 0;
-  v.block_marked = false;
 }
 
 std::string LastChars(const std::string& text, size_t n) {
