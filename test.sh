@@ -17,15 +17,32 @@ cmake --build "$here/build-asan" -j"$jobs"
 if command -v clang++ >/dev/null; then
   cmake -S "$here" -B "$here/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  # Flags of single targets: the scanner needs inputs large enough for folders of
+  # many items (libFuzzer's own limit without a corpus is 4 KB), and starts from two
+  # such folders, since mutations of nothing seldom grow past a few items.
+  declare -A fuzz_flags=([fuzz_scan]="-max_len=65536")
+  seed_fuzz_scan() {
+    local i
+    for ((i = 1; i <= 300; i++)); do
+      printf 'From: a%d@x.org\r\nSubject: item %d\r\n\r\nbody\r\n.\r\n' "$i" "$i"
+    done >"$1/news-folder"
+    for ((i = 1; i <= 300; i++)); do
+      printf 'From a%d@x.org Mon Jan  1 00:00:00 2024\nFrom: a%d@x.org\nSubject: item %d\n\nbody\n\n' \
+        "$i" "$i" "$i"
+    done >"$1/lf-mbox"
+  }
   for src in "$here"/tests/fuzz/*_fuzz.cc; do
     name="fuzz_$(basename "$src" _fuzz.cc)"
     cmake --build "$here/build-fuzz" -j"$jobs" --target "$name" >/dev/null
     corpus="$(mktemp -d)"
+    if declare -F "seed_$name" >/dev/null; then "seed_$name" "$corpus"; fi
     # A fixed seed and run count make the run the same on every machine, so a
     # finding is a reproducible fault and never a fluke of timing.
     echo "Fuzzing $name: ${KOVALIN_FUZZ_RUNS:-3000} runs"
-    "$here/build-fuzz/tests/fuzz/$name" -seed=1 -runs="${KOVALIN_FUZZ_RUNS:-3000}" -artifact_prefix="$corpus-" \
-      -print_final_stats=0 "$corpus" 2>"$corpus.log" || { tail -40 "$corpus.log"; exit 1; }
+    # shellcheck disable=SC2086  # the flags are words
+    "$here/build-fuzz/tests/fuzz/$name" -seed=1 -runs="${KOVALIN_FUZZ_RUNS:-3000}" ${fuzz_flags[$name]:-} \
+      -artifact_prefix="$corpus-" -print_final_stats=0 "$corpus" 2>"$corpus.log" ||
+      { tail -40 "$corpus.log"; exit 1; }
     rm -rf "$corpus" "$corpus.log"
   done
 else

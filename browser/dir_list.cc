@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <utility>
 
 #include "browser/browser.h"
@@ -118,13 +117,10 @@ std::string SizeField(uint64_t size) {
 }
 
 std::string DateField(int64_t mtime) {
-  time_t t = time_t(mtime);
-  struct tm lt;
-  if (int64_t(t) != mtime || !localtime_r(&t, &lt)) return kUnknownDate;
-  long year = long(lt.tm_year) + 1900;
-  if (year < 0 || year > 9999) return kUnknownDate;
+  int year = 0, month = 0, day = 0;
+  if (!LocalDate(mtime, year, month, day) || year < 0 || year > 9999) return kUnknownDate;
   char buf[40];
-  snprintf(buf, sizeof buf, "%02d%02d%02d", int(year % 100), lt.tm_mon + 1, lt.tm_mday);
+  snprintf(buf, sizeof buf, "%02d%02d%02d", year % 100, month, day);
   return buf;
 }
 

@@ -40,7 +40,7 @@ std::vector<std::string> HelpPage() {
       " /w-nn = displayed line width nn chars /l-nn = Reply formatted lines nn chars",
       " [d:\\path\\]FileName.Ext = Source file(s) (or wildcards) - no switch char.(/)!",
       separator,
-      " --help works like /?, --version prints the version",
+      " kovalin --help prints this page as plain text, --version prints the version",
       separator,
   };
   for (std::string& r : rows) r.resize(kScreenCols, ' ');
@@ -48,6 +48,16 @@ std::vector<std::string> HelpPage() {
 }
 
 }  // namespace
+
+std::string HelpText() {
+  std::string out = "Usage: kovalin [/switch ...] [[d:\\path\\]file | wildcard spec]\n";
+  for (std::string row : HelpPage()) {
+    std::replace(row.begin(), row.end(), '\xc4', '-');  // plain ASCII for any terminal or pager
+    row.erase(row.find_last_not_of(' ') + 1);
+    out += row + "\n";
+  }
+  return out;
+}
 
 void ShowHelpScreen(App& app) {
   Console& c = app.con;

@@ -153,17 +153,17 @@ bool ParseCommandLine(App& app, const std::string& line) {
 }
 
 std::string CommandLineFromArgs(const DosFs& fs, const std::vector<std::string>& args,
-                                bool& version) {
-  version = false;
+                                ArgsRequest& request) {
+  request = ArgsRequest::Run;
   std::string line;
   for (const std::string& a : args) {
     std::string w = a;
-    if (w == "--help") {
-      w = "/?";
-    } else if (w == "--version") {
-      version = true;
+    if (w == "--help" || w == "--version") {
+      if (request == ArgsRequest::Run)
+        request = w == "--help" ? ArgsRequest::Help : ArgsRequest::Version;
       continue;
-    } else if (!w.empty()) {
+    }
+    if (!w.empty()) {
       // A host path (an existing one, a relative one with "/" inside, or an absolute
       // one in an existing folder) becomes its DOS name; "/w-72" names no existing
       // path and stays a switch.

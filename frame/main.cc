@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/app.h"
+#include "config/config.h"
 #include "frame/command_line.h"
 #include "frame/main_loop.h"
 #include "platform/command.h"
@@ -14,10 +15,16 @@
 int main(int argc, char** argv) {
   kv::DosFs fs;
   std::vector<std::string> args(argv + 1, argv + argc);
-  bool version = false;
-  std::string line = kv::CommandLineFromArgs(fs, args, version);
-  if (version) {
-    std::printf("%s\n", kv::kTitle);
+  kv::ArgsRequest request = kv::ArgsRequest::Run;
+  std::string line = kv::CommandLineFromArgs(fs, args, request);
+  if (request != kv::ArgsRequest::Run) {
+    // Plain text and no terminal, so "kovalin --help | less" works.
+    const std::string text = request == kv::ArgsRequest::Help ? kv::HelpText()
+                                                               : std::string(kv::kTitle) + "\n";
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+      std::perror("kovalin: standard output");
+      return 1;
+    }
     return 0;
   }
   std::string error;

@@ -24,7 +24,8 @@ namespace {
 const char* const kSourceChoice = "[ENTER] - Other: any key - Exit:[ESC] ";
 
 bool EndsWith(const std::string& s, char c) { return !s.empty() && s.back() == c; }
-bool Contains(const std::string& s, char c) { return s.find(c) != std::string::npos; }
+// A spec for the browser rather than a file: "*" or "?" anywhere in it.
+bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
 // A long name on the "Source: " prompt: "..." and its first 23 characters.
 std::string Shorten(const std::string& s, size_t limit) {
@@ -144,7 +145,8 @@ std::string FullTarget(const App& app, const std::string& answer) {
   return full;
 }
 
-// Step 3.4: a typed new target. Returns false when the loop is to restart.
+// A new target typed at the "Source: " prompt: a drive, a folder or a file.
+// Returns false when the loop is to restart.
 bool TakeNewTarget(App& app, std::string answer) {
   Shared& s = app.s;
   answer = SlashesToBackslashes(Trim(answer));
@@ -198,7 +200,8 @@ bool TakeNewTarget(App& app, std::string answer) {
   return false;
 }
 
-// Step 3: no source yet. Returns false when the loop is to restart.
+// No source yet: the "Source: " prompt offers the last spec or asks for a new
+// target. Returns false when the loop is to restart.
 bool AskForSource(App& app) {
   Shared& s = app.s;
   Console& c = app.con;
@@ -240,7 +243,7 @@ bool AskForSource(App& app) {
   return true;
 }
 
-// Step 2.2: a series or a spec from the command line is offered first.
+// A series or a spec from the command line is offered first.
 void OfferGivenSource(App& app) {
   Shared& s = app.s;
   if (EndsWith(s.SourceFile, ':')) s.SourceFile += "\\";
@@ -257,10 +260,11 @@ void OfferGivenSource(App& app) {
   }
 }
 
-// Step 2.3: the source named on the command line is listed (a directory is browsed).
+// The source named on the command line is listed (a directory is browsed). A
+// wildcard spec is taken as it is: opening it as a file would only fail.
 void TakeCommandLineSource(App& app) {
   Shared& s = app.s;
-  if (!EndsWith(s.SourceFile, '\\') && !EndsWith(s.SourceFile, '*')) {
+  if (!EndsWith(s.SourceFile, '\\') && !HasWildcard(s.SourceFile)) {
     if (!SourceOpensForLines(app, s.SourceFile)) {
       s.SourceFile += EndsWith(s.SourceFile, '\\') ? "*.*" : "\\*.*";
     }
@@ -272,11 +276,12 @@ void TakeCommandLineSource(App& app) {
   s.BrowseSpec = s.CurrentPath + s.SplitRoot + "." + s.SplitExt;
   BuildList(app);
   s.BrowseSpec.clear();
-  if (Contains(s.SourceFile, '*')) s.BrowseSpec = s.SourceFile;
+  if (HasWildcard(s.SourceFile)) s.BrowseSpec = s.SourceFile;
   s.CmdLineSource = 0;
 }
 
-enum class Next { Step1, Inner, Read };
+// Where the loop goes on: select a new source, repeat the inner loop, or read.
+enum class Next { Select, Inner, Read };
 
 // An mbox: its first line is a "From " line.
 bool BeginsWithFromLine(App& app, const std::string& name) {
@@ -287,7 +292,7 @@ bool BeginsWithFromLine(App& app, const std::string& name) {
          got == sizeof b && std::string_view(b, sizeof b) == "From ";
 }
 
-// Steps 4.6 and 4.7: the format question and the mode toggle.
+// The format question and the mode toggle (with the series kind).
 Next AskFormat(App& app) {
   Shared& s = app.s;
   Console& c = app.con;
@@ -307,7 +312,7 @@ Next AskFormat(App& app) {
       if (k == key::kEsc) {
         s.SourceFile.clear();
         BrowseCurrentPath(app);
-        return Next::Step1;
+        return Next::Select;
       }
       if (k != key::kSpace) return Next::Read;
     }
@@ -325,7 +330,7 @@ Next AskFormat(App& app) {
         if (k == key::kEsc) {
           // Back to the "Source: " prompt with the same source.
           s.BrowseSpec = s.SourceFile;
-          return Next::Step1;
+          return Next::Select;
         }
         continue;
       }
@@ -355,7 +360,7 @@ Next AskFormat(App& app) {
       if (!s.SeriesActive) {
         // Nothing belongs to the series: show the directory instead.
         s.SourceFile.clear();
-        return Next::Step1;
+        return Next::Select;
       }
       return Next::Read;
     }
@@ -363,7 +368,8 @@ Next AskFormat(App& app) {
   }
 }
 
-// Step 1 and the prompts of steps 2 and 3. Returns false to run step 1 again.
+// Clears the key and status rows and settles the source: the command line's, or one
+// asked for at the "Source: " prompt. Returns false to start over.
 bool SelectSource(App& app) {
   Shared& s = app.s;
   Console& c = app.con;
@@ -395,11 +401,12 @@ std::string SeriesName(const App& app, int n) {
   return out;
 }
 
-// Steps 4.8 to 4.10. Returns false when the source is not read after all.
+// HTML conversion, series collection, the reading message, then the reading itself,
+// again as long as a reload is asked for.
 Next ReadChosenSource(App& app) {
   Shared& s = app.s;
   ShowBusy(app);
-  if (s.SourceFile.empty()) return Next::Step1;
+  if (s.SourceFile.empty()) return Next::Select;
   if (s.ReadingMode == Mode::TextHtml && !s.SeriesActive) {
     if (HtmlTestAndConvert(app) == HtmlOutcome::Restart) return Next::Inner;
   }
@@ -410,7 +417,7 @@ Next ReadChosenSource(App& app) {
       s.SeriesKind = 0;
       s.SourceFile.clear();
       BrowseCurrentPath(app);
-      return Next::Step1;
+      return Next::Select;
     }
     s.SourceFile = s.SeriesPath + SeriesName(app, 1);
   }
@@ -431,7 +438,9 @@ Next ReadChosenSource(App& app) {
   return Next::Inner;
 }
 
-// Step 4, the inner loop over one chosen source. Returns when step 1 is next.
+// The inner loop over one chosen source: the browser for a spec, the open test, Find
+// index, the format question and the reading. Returns when a new source is to be
+// selected.
 void OpenChosenSource(App& app) {
   Shared& s = app.s;
   for (;;) {
@@ -439,7 +448,7 @@ void OpenChosenSource(App& app) {
     if (!s.SeriesActive) {
       if (s.BrowseSpec.empty() && !s.SourceFile.empty()) {
         if (EndsWith(s.SourceFile, ':')) s.SourceFile += "\\*.*";
-        if (Contains(s.SourceFile, '*')) {
+        if (HasWildcard(s.SourceFile)) {
           SplitInto(app, s.SourceFile);
           BrowseCurrentPath(app);
           s.SourceFile.clear();
@@ -452,7 +461,7 @@ void OpenChosenSource(App& app) {
         Browse(app);
         s.SourceFile = s.BrowseSpec;
       }
-      if (Contains(s.BrowseSpec, '*')) {
+      if (HasWildcard(s.BrowseSpec)) {
         Browse(app);
         s.SourceFile = s.BrowseSpec;
         s.BrowseSpec.clear();
@@ -516,12 +525,12 @@ void OpenChosenSource(App& app) {
     }
     if (format_question) {
       Next n = AskFormat(app);
-      if (n == Next::Step1) return;
+      if (n == Next::Select) return;
     }
     const Mode read_as = s.ReadingMode;
     Next n = ReadChosenSource(app);
     if (kept_mode && s.ReadingMode == read_as) s.ReadingMode = *kept_mode;
-    if (n == Next::Step1) return;
+    if (n == Next::Select) return;
   }
 }
 

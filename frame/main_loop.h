@@ -5,8 +5,8 @@ namespace kv {
 
 struct App;
 
-// Start-up steps 1 to 10 (tables, defaults, configuration, keys, command line, help,
-// colours, title). Throws ProgramEnd when the command line or help screen ends the run.
+// Start-up: tables, defaults, configuration, keys, command line, help screen,
+// colours and title. Throws ProgramEnd when the command line or help screen ends the run.
 void StartUp(App& app);
 // Runs until the user leaves (throws ProgramEnd).
 void MainLoop(App& app);

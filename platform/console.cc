@@ -19,6 +19,7 @@ void Console::Resize(int rows) {
   cells_ = std::move(cells);
   rows_ = rows;
   row_ = std::min(row_, rows_);
+  used_rows_ = std::min(used_rows_, rows_);
 }
 
 Cell& Console::CellAt(int row, int col) { return cells_[size_t(row - 1) * kScreenCols + (col - 1)]; }
@@ -32,6 +33,7 @@ const Cell& Console::At(int row, int col) const {
 void Console::Clear() {
   std::fill(cells_.begin(), cells_.end(), Cell{' ', uint8_t(fg_), uint8_t(bg_)});
   row_ = col_ = 1;
+  used_rows_ = 0;
 }
 
 void Console::SetColors(int fg, int bg) {
@@ -49,6 +51,7 @@ bool Console::Locate(int row, int col) {
 void Console::Column(int col) { col_ = std::clamp(col, 1, kScreenCols + 1); }
 
 void Console::Write(std::string_view text) {
+  if (!text.empty() && col_ <= kScreenCols) used_rows_ = std::max(used_rows_, row_);
   for (char c : text) {
     if (col_ > kScreenCols) break;
     CellAt(row_, col_) = Cell{uint8_t(c), uint8_t(fg_), uint8_t(bg_)};
@@ -58,6 +61,7 @@ void Console::Write(std::string_view text) {
 }
 
 void Console::ScrollUp() {
+  used_rows_ = rows_;
   std::move(cells_.begin() + kScreenCols, cells_.end(), cells_.begin());
   std::fill(cells_.end() - kScreenCols, cells_.end(), Cell{' ', uint8_t(fg_), uint8_t(bg_)});
 }

@@ -66,6 +66,9 @@ class Console {
   void BlankRow();                       // 80 blanks at column 1 of the current row, no scroll
   int Row() const { return row_; }
   int Col() const { return col_; }
+  // The lowest row written since the screen was last cleared: what a device must
+  // show of the screen (rows below it hold only what Clear left).
+  int UsedRows() const { return used_rows_; }
   void SetCursorVisible(bool v) { cursor_visible_ = v; }
   bool CursorVisible() const { return cursor_visible_; }
 
@@ -97,6 +100,7 @@ class Console {
   int rows_;
   std::vector<Cell> cells_;
   int row_ = 1, col_ = 1;
+  int used_rows_ = 0;
   int fg_ = 7, bg_ = 0;
   bool cursor_visible_ = true;
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,30 +95,33 @@ std::string DosNameIn(const std::string& dir, const std::string& host_name) {
 }
 
 // Looks a DOS name component up in a host directory: exact, without regard to case,
-// then as an alias. host_name/dos_name receive the entry's host and listed names.
+// then as an alias; an index name only by its exact spelling (or alias).
+// host_name/dos_name receive the entry's host and listed names.
 bool LookUp(const std::string& dir, std::string_view comp, std::string& host_name,
             std::string& dos_name) {
   struct stat st;
-  std::string exact = JoinHost(dir, comp);
-  std::vector<std::string> names;
-  bool listed = false;
-  if (lstat(exact.c_str(), &st) == 0) {
+  if (lstat(JoinHost(dir, comp).c_str(), &st) == 0) {
     host_name = std::string(comp);
     dos_name = DosNameIn(dir, host_name);
     return true;
   }
-  listed = ListDir(dir, names);
-  if (!listed) return false;
-  for (const auto& n : names) {
-    if (EqualNoCase(n, comp)) {
-      host_name = n;
-      dos_name = DosNameIn(dir, n);
-      return true;
+  std::vector<std::string> names;
+  if (!ListDir(dir, names)) return false;
+  const bool exact = IsIndexName(comp);
+  auto same = [exact, comp](std::string_view name) {
+    return exact ? name == comp : EqualNoCase(name, comp);
+  };
+  if (!exact) {
+    for (const auto& n : names) {
+      if (same(n)) {
+        host_name = n;
+        dos_name = DosNameIn(dir, n);
+        return true;
+      }
     }
   }
-  auto aliases = MakeAliases(Visible(names));
-  for (const auto& [long_name, alias] : aliases) {
-    if (EqualNoCase(alias, comp)) {
+  for (const auto& [long_name, alias] : MakeAliases(Visible(names))) {
+    if (same(alias)) {
       host_name = long_name;
       dos_name = alias;
       return true;
@@ -129,6 +133,24 @@ bool LookUp(const std::string& dir, std::string_view comp, std::string& host_nam
 bool IsDir(const std::string& host) {
   struct stat st;
   return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// What the permission bits allow the process as an ordinary user: `want` is
+// S_IROTH, S_IWOTH or S_IXOTH, taken from the owner, group or other bits.
+bool BitsAllow(const struct stat& st, mode_t want) {
+  if (st.st_uid == geteuid()) return (st.st_mode & (want << 6)) != 0;
+  if (st.st_gid == getegid()) return (st.st_mode & (want << 3)) != 0;
+  return (st.st_mode & want) != 0;
+}
+
+// Whether opening `host` for `mode` passes those bits (a new file: its folder's).
+bool OpenAllowed(const std::string& host, OpenMode mode) {
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0)  // every mode opens for reading, all but Read for writing
+    return BitsAllow(st, S_IROTH) && (mode == OpenMode::Read || BitsAllow(st, S_IWOTH));
+  size_t cut = host.find_last_of('/');
+  std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : host.substr(0, cut);
+  return stat(dir.c_str(), &st) == 0 && BitsAllow(st, S_IWOTH) && BitsAllow(st, S_IXOTH);
 }
 
 // 8.3 name in the 11-byte form of a directory entry: root padded to 8, extension to 3.
@@ -158,6 +180,16 @@ void ToFcb(std::string_view s, char out[11], bool pattern) {
 bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
 }  // namespace
+
+namespace {
+DiskChangeHook disk_change_hook = nullptr;
+}  // namespace
+
+void SetDiskChangeHook(DiskChangeHook hook) { disk_change_hook = hook; }
+
+void NoteDiskChange() {
+  if (disk_change_hook) disk_change_hook();
+}
 
 int DosError(int e) {
   switch (e) {
@@ -201,51 +233,97 @@ bool IsValid83(std::string_view name) {
   return true;
 }
 
+namespace {
+
+// Length of the UTF-8 sequence at s[i], or 1 for a byte that starts none: a name
+// written in UTF-8 gets one stand-in per character, whatever its byte count.
+size_t CharLength(std::string_view s, size_t i) {
+  unsigned char c = uint8_t(s[i]);
+  size_t n = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 1;
+  if (c >= 0xf5 || i + n > s.size()) return 1;
+  for (size_t k = 1; k < n; ++k)
+    if ((uint8_t(s[i + k]) & 0xc0) != 0x80) return 1;
+  return n;
+}
+
+// The first `limit` characters of a name part as DOS allows them: upper case, blanks
+// and dots dropped, any other character (one UTF-8 sequence counts as one) as "_".
+std::string AliasPart(std::string_view part, size_t limit) {
+  std::string out;
+  for (size_t i = 0; i < part.size() && out.size() < limit;) {
+    size_t n = CharLength(part, i);
+    unsigned char c = uint8_t(part[i]);
+    if (n == 1 && (c == ' ' || c == '.')) {
+      ++i;
+      continue;
+    }
+    out += n == 1 && Is83Char(c) ? UpperChar(char(c)) : '_';
+    i += n;
+  }
+  return out;
+}
+
+// Five characters 0-9A-Z from a hash of the whole long name; variant 0 is the
+// alias, later variants serve only a clash within one directory.
+std::string AliasHash(std::string_view name, int variant) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  auto mix = [&h](unsigned char c) { h = (h ^ c) * 1099511628211ull; };
+  for (unsigned char c : name) mix(c);
+  for (int v = variant; v > 0; v /= 256) mix(uint8_t(v % 256));
+  h ^= h >> 33;  // spread the bits before the remainder is taken
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string out(5, '0');
+  h %= 36ull * 36 * 36 * 36 * 36;
+  for (int i = 4; i >= 0; --i, h /= 36) out[size_t(i)] = digits[h % 36];
+  return out;
+}
+
+}  // namespace
+
+bool IsIndexName(std::string_view name) {
+  if (!IsValid83(name)) return false;
+  size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view ext = name.substr(dot + 1);
+  return ext == "IDX" || (ext.size() == 3 && ext.substr(1) == "_X");
+}
+
+std::string AliasFor(std::string_view long_name, int variant) {
+  std::string_view sv = long_name;
+  size_t first = sv.find_first_not_of('.');
+  sv.remove_prefix(first == std::string_view::npos ? sv.size() : first);
+  size_t dot = sv.rfind('.');
+  std::string root = AliasPart(sv.substr(0, dot), 2);
+  std::string ext = dot == std::string_view::npos ? "" : AliasPart(sv.substr(dot + 1), 3);
+  if (root.empty()) root = "_";
+  std::string alias = root + "~" + AliasHash(long_name, variant);
+  if (!ext.empty()) alias += "." + ext;
+  return alias;
+}
+
 std::map<std::string, std::string> MakeAliases(const std::vector<std::string>& host_names) {
   std::map<std::string, std::string> out;
   std::vector<std::string> longs;
-  std::vector<std::string> taken;  // upper case
+  std::set<std::string> taken;  // upper case: real 8.3 names and aliases handed out
   for (const auto& n : host_names) {
     if (IsValid83(n)) {
       out[n] = n;
-      taken.push_back(UpperText(n));
+      taken.insert(UpperText(n));
     } else if (!n.empty()) {
       longs.push_back(n);
     }
   }
   std::sort(longs.begin(), longs.end());
   longs.erase(std::unique(longs.begin(), longs.end()), longs.end());
-  std::sort(taken.begin(), taken.end());
-  auto clean = [](std::string_view part) {
-    std::string s;
-    for (unsigned char c : part) {
-      if (c == ' ' || c == '.') continue;
-      s += Is83Char(c) ? UpperChar(char(c)) : '_';
-    }
-    return s;
-  };
-  std::set<std::string> made;  // aliases handed out, upper case
-  // Next number to try per alias prefix (the candidates use at most the first six
-  // characters of the root): names that share it would otherwise try every number
-  // handed out before them.
-  std::map<std::string, int> next;
   for (const auto& n : longs) {
-    std::string_view sv = n;
-    size_t first = sv.find_first_not_of('.');
-    if (first != std::string_view::npos) sv.remove_prefix(first);
-    size_t dot = sv.rfind('.');
-    std::string root = clean(sv.substr(0, dot));
-    std::string ext = dot == std::string_view::npos ? "" : clean(sv.substr(dot + 1)).substr(0, 3);
-    if (root.empty()) root = "_";
-    int& k = next[root.substr(0, 6) + "." + ext];
-    for (k = std::max(k, 1);; ++k) {
-      std::string tail = "~" + std::to_string(k);
-      std::string cand = root.substr(0, 8 - tail.size()) + tail;
-      if (!ext.empty()) cand += "." + ext;
-      if (std::binary_search(taken.begin(), taken.end(), cand)) continue;
-      if (!made.insert(cand).second) continue;
-      out[n] = cand;
-      break;
+    for (int variant = 0;; ++variant) {
+      std::string alias = AliasFor(n, variant);
+      if (taken.insert(alias).second) {
+        out[n] = std::move(alias);
+        break;
+      }
     }
   }
   return out;
@@ -278,6 +356,7 @@ int DosFile::Close() {
 
 int DosFile::Flush() {
   if (pending_.empty()) return 0;
+  NoteDiskChange();
   struct stat st;
   if (fstat(fd_, &st) != 0) return DosError(errno);
   const char* p = pending_.data();
@@ -327,6 +406,7 @@ int DosFile::ReadAt(int64_t pos, void* buf, size_t n, size_t& got) {
 int DosFile::WriteAt(int64_t pos, std::string_view data) {
   if (fd_ < 0) return err::kPermission;
   if (int rc = Flush()) return rc;
+  NoteDiskChange();
   if (pos < 1) pos = 1;
   size_t done = 0;
   while (done < data.size()) {
@@ -358,13 +438,6 @@ int DosFile::Append(std::string_view data) {
 int DosFile::WriteLine(std::string_view line) {
   if (int rc = Append(line)) return rc;
   return Append("\r\n");
-}
-
-int DosFile::Truncate(int64_t length) {
-  if (fd_ < 0) return err::kPermission;
-  if (int rc = Flush()) return rc;
-  if (::ftruncate(fd_, off_t(length < 0 ? 0 : length)) != 0) return DosError(errno);
-  return 0;
 }
 
 int DosFile::Sync() {
@@ -554,6 +627,13 @@ std::string DosFs::ToDos(std::string_view host) const {
   return out;
 }
 
+std::string DosFs::ListedName(std::string_view dos) const {
+  Resolved r;
+  if (ResolveFull(dos, r) == 0 && r.exists && !r.dos.empty()) return r.dos.back();
+  size_t cut = dos.find_last_of("\\/:");
+  return std::string(cut == std::string_view::npos ? dos : dos.substr(cut + 1));
+}
+
 int DosFs::SetCurrent(std::string_view dos_dir) {
   Resolved r;
   if (int rc = ResolveFull(dos_dir, r)) return rc;
@@ -575,6 +655,7 @@ int DosFs::TestFile(std::string_view dos) const {
   if (!r.exists || stat(r.host.c_str(), &st) != 0) return err::kFileNotFound;
   if (S_ISDIR(st.st_mode)) return err::kFileNotFound;
   if (access(r.host.c_str(), R_OK) != 0) return err::kAccessDenied;
+  if (honour_bits_ && !OpenAllowed(r.host, OpenMode::Read)) return err::kAccessDenied;
   return 0;
 }
 
@@ -625,10 +706,13 @@ int DosFs::FindAll(std::string_view pattern, uint8_t mask, std::vector<FindEntry
   std::vector<std::string> visible = Visible(names);
   auto aliases = MakeAliases(visible);
   bool literal = !HasWildcard(name);
+  bool exact = literal && IsIndexName(name);
   bool want_dirs = (mask & attr::kDirectory) != 0;
 
   auto add = [&](const std::string& listed, const std::string& host_name) {
-    if (!WildcardMatch(name, listed) && !(literal && EqualNoCase(name, host_name))) return;
+    if (exact ? host_name != name && listed != name
+              : !WildcardMatch(name, listed) && !(literal && EqualNoCase(name, host_name)))
+      return;
     struct stat st;
     if (stat(JoinHost(host, host_name).c_str(), &st) != 0) return;
     FindEntry e;
@@ -682,13 +766,23 @@ void DosFs::FileDate(std::string_view dos, int& day, int& month, int& year) cons
   month = -1;
   year = 0;
   int64_t t = 0;
-  if (FileTime(dos, t) != 0) return;
-  time_t tt = time_t(t);
+  int y = 0, m = 0, d = 0;
+  if (FileTime(dos, t) != 0 || !LocalDate(t, y, m, d)) return;
+  day = d;
+  month = m;
+  year = y;
+}
+
+bool LocalDate(int64_t time, int& year, int& month, int& day) {
+  time_t t = time_t(time);
   struct tm lt;
-  if (!localtime_r(&tt, &lt)) return;
-  day = lt.tm_mday;
+  if (int64_t(t) != time || !localtime_r(&t, &lt)) return false;
+  const long long y = (long long)lt.tm_year + 1900;
+  if (y > INT_MAX) return false;
+  year = int(y);
   month = lt.tm_mon + 1;
-  year = lt.tm_year + 1900;
+  day = lt.tm_mday;
+  return true;
 }
 
 int DosFs::FileTime(std::string_view dos, int64_t& mtime) const {
@@ -701,6 +795,15 @@ int DosFs::FileTime(std::string_view dos, int64_t& mtime) const {
 }
 
 int DosFs::Delete(std::string_view pattern) {
+  if (!HasWildcard(pattern)) {
+    // One name is one file: "a.txt" must not take "A.TXT" beside it along.
+    Resolved r;
+    if (int rc = ResolveFull(pattern, r)) return rc;
+    struct stat st;
+    if (!r.exists || lstat(r.host.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+      return err::kFileNotFound;
+    return ::unlink(r.host.c_str()) == 0 ? 0 : DosError(errno);
+  }
   std::vector<FindEntry> found;
   if (int rc = FindAll(pattern, 0, found)) return rc;
   size_t cut = pattern.find_last_of("\\/");
@@ -711,6 +814,7 @@ int DosFs::Delete(std::string_view pattern) {
   for (const auto& e : found) {
     std::string host;
     int rc = Resolve(dir + e.name, host);
+    if (rc == 0) NoteDiskChange();
     if (rc == 0 && ::unlink(host.c_str()) != 0) rc = DosError(errno);
     if (rc && !first_error) first_error = rc;
   }
@@ -808,6 +912,7 @@ int DosFs::Open(std::string_view dos, OpenMode mode, DosFile& file) {
   if (stat(r.host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
       (mode == OpenMode::Read || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
     return err::kAccessDenied;
+  if (honour_bits_ && !OpenAllowed(r.host, mode)) return err::kAccessDenied;
   int fd = ::open(r.host.c_str(), flags, 0666);
   if (fd < 0) return DosError(errno);
   file.fd_ = fd;

@@ -46,11 +46,33 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // Bytes above 127 count as forbidden: a UTF-8 host name shown as code page 437 would
 // not read back, so such names get an alias.
 bool IsValid83(std::string_view name);
-// VFAT-style aliases for the names of one directory, in sorted order of the long
-// names; valid 8.3 names map to themselves. Result: long name -> alias.
+// The alias of a long name: its first two allowed characters, "~", five characters
+// 0-9A-Z of a hash of the whole name, "." and the first three allowed characters of
+// its extension (ARCHIVE.MBOX -> AR~K3Q7Z.MBO). It depends on the name alone, so it
+// stays when other files come or go; `variant` > 0 gives the stand-ins for a clash.
+std::string AliasFor(std::string_view long_name, int variant = 0);
+// The names of one directory as listed: valid 8.3 names map to themselves, long names
+// to their alias; when two give the same alias, the later long name in sorted order
+// takes the next variant. Result: long name -> listed name.
 std::map<std::string, std::string> MakeAliases(const std::vector<std::string>& host_names);
+// An index file's name (a root and the extension "IDX" or a character and "_X", in
+// that case): such a name is only ever looked up by its exact spelling, since the
+// indexes of two folders whose names differ only in case sit side by side.
+bool IsIndexName(std::string_view name);
 
 enum class OpenMode { Read, Write /* create or truncate */, Append, ReadWrite /* existing */ };
+
+// A file's identity (symbolic links followed): another spelling, an alias or a hard
+// link of a file has the same one.
+struct FileId {
+  uint64_t dev = 0, ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// Tests: called before each change a file or a rename makes on disk, so that a test can
+// stop a child process at the n-th one.
+using DiskChangeHook = void (*)();
+void SetDiskChangeHook(DiskChangeHook hook);
 
 // A file opened by DOS name. Positions are 1-based.
 class DosFile {
@@ -73,7 +95,15 @@ class DosFile {
   int Append(std::string_view data);
   int WriteLine(std::string_view line);          // appends line + CR LF
   int Sync();                                    // flush to disk
-  int Truncate(int64_t length);                  // cut to `length` bytes
+  int Truncate(int64_t length);                  // cuts the file back to `length` bytes
+  // Appends bytes [pos, pos + n) of another file (in the kernel where it can);
+  // copied = the bytes appended.
+  int AppendFrom(DosFile& from, int64_t pos, int64_t n, int64_t& copied);
+  // Whole-file lock that mail delivery programs respect (fcntl, held by this handle
+  // until it is closed): a write lock when the handle may write, else a read lock.
+  // 70 when another program holds one.
+  int Lock(bool write);
+  int Identity(FileId& id) const;
 
  private:
   friend class DosFs;
@@ -123,6 +153,19 @@ class LineReader {
   int error_ = 0;
 };
 
+// A file written completely before it takes another file's place: created exclusively
+// under a name no other running program shares, beside the real file (links followed).
+class WorkFile {
+ public:
+  DosFile file;
+  bool Exists() const { return !host_.empty(); }
+  const std::string& Name() const { return name_; }  // the file name, for messages
+
+ private:
+  friend class DosFs;
+  std::string host_, name_;
+};
+
 // Printer stream: a device name (LPT1:, PRN, COM2 ...) mapped to a pipe or a file.
 class PrinterStream {
  public:
@@ -161,6 +204,9 @@ class DosFs {
   // A host path (absolute or relative to the working directory) as a DOS name, using
   // aliases for long components; "" when no drive maps it.
   std::string ToDos(std::string_view host) const;
+  // The last component of a DOS name as a directory listing shows it (the host name
+  // when it is a valid 8.3 name, else its alias); as written when it does not exist.
+  std::string ListedName(std::string_view dos) const;
 
   char CurrentDrive() const { return current_drive_; }
   // Current directory of the current drive, without drive and leading backslash.
@@ -199,12 +245,39 @@ class DosFs {
   // Both names exist and are one file (device and inode): another case, an alias, a
   // hard link.
   bool SameFile(std::string_view a, std::string_view b) const;
+  // Identity of a file; 53 (or 76) when it does not exist.
+  int Identity(std::string_view dos, FileId& id) const;
+  // True when `dos` exists and is a symbolic link.
+  bool IsLink(std::string_view dos) const;
+  // Creates a work file named `prefix` + a unique tail in the directory of the real file
+  // `beside` (which need not exist), with the permission bits and group of `like` when
+  // that exists.
+  int CreateWork(std::string_view beside, std::string_view prefix, std::string_view like,
+                 WorkFile& work);
+  // Flushes the work file to disk and puts it in place of `target` in one step (the
+  // real file when `target` is a link), then syncs the directory. Without `replace` an
+  // existing target is never touched (58).
+  int PutInPlace(WorkFile& work, std::string_view target, bool replace);
+  // Closes and removes a work file that is not to be used.
+  void DropWork(WorkFile& work);
+  // Local date of the work file's modification time.
+  void WorkDate(const WorkFile& work, int& day, int& month, int& year) const;
+  // The lock file mail delivery programs take beside a mailbox: "<real name>.lock",
+  // created exclusively; one older than 1024 seconds is stale and taken over. 58 when
+  // another program holds it; other errors when none can be made there.
+  int DotLock(std::string_view dos, WorkFile& lock);
+  // Flushes the directory entry of a file to disk (after it was created or removed).
+  int SyncDirOf(std::string_view dos) const;
 
   // Environment value. A DosFs made for tests reads none of the user's KOVALIN_*
   // settings (drives, printers); SetEnv values come first in any case.
   std::string Env(std::string_view name) const;
   // Overrides an environment value for this DosFs only (tests, and PATH-like settings).
   void SetEnv(std::string name, std::string value);
+  // Tests, which run as root in CI: opening a file honours its permission bits (and
+  // creating one its folder's) as it would for an ordinary user, so a read-only
+  // folder or an unreadable file fails the way it does for the user.
+  void HonourPermissionBits(bool on) { honour_bits_ = on; }
 
   int Open(std::string_view dos, OpenMode mode, DosFile& file);
   // Device names LPT1..4 (colon optional), COM1..4, PRN, LPT; KOVALIN_LPT1 etc. name a
@@ -222,10 +295,17 @@ class DosFs {
   std::map<char, std::string> current_dirs_;  // DOS dir without leading backslash, per drive
   std::shared_ptr<Search> search_;
   bool use_env_ = true;
+  bool honour_bits_ = false;
   std::map<std::string, std::string> env_;
 };
 
 // DOS error number for a failed system call's errno.
 int DosError(int errno_value);
+// Calls the disk-change hook of the tests, if one is set.
+void NoteDiskChange();
+
+// The local calendar date of a host time (seconds since the epoch), month 1-12;
+// false when the time cannot be converted.
+bool LocalDate(int64_t time, int& year, int& month, int& day);
 
 }  // namespace kv

@@ -22,6 +22,7 @@ termios g_saved;
 bool g_installed = false;
 struct sigaction g_old_stop[std::size(kStopSignals)];
 struct sigaction g_old_crash[std::size(kCrashSignals)];
+struct sigaction g_old_xfsz;
 
 void OnStop(int signo) {
   // Ctrl+C and Ctrl+\ typed while an outside program has the terminal are for it.
@@ -60,6 +61,11 @@ void InstallTerminalSignals(std::string_view reset, const termios& saved) {
   sa.sa_handler = OnCrash;
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &sa, &g_old_crash[i]);
+  // A write past the file size limit then fails like a full disk, and the rewrite that
+  // made it puts everything back, instead of the program ending in the middle.
+  sa.sa_handler = SIG_IGN;
+  sa.sa_flags = 0;
+  sigaction(SIGXFSZ, &sa, &g_old_xfsz);
   g_installed = true;
 }
 
@@ -70,6 +76,7 @@ void RemoveTerminalSignals() {
   if (!g_installed) return;
   for (size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &g_old_stop[i], nullptr);
   for (size_t i = 0; i < std::size(kCrashSignals); ++i) sigaction(kCrashSignals[i], &g_old_crash[i], nullptr);
+  sigaction(SIGXFSZ, &g_old_xfsz, nullptr);
   g_installed = false;
 }
 

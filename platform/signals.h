@@ -10,7 +10,8 @@ namespace kv {
 
 // SIGTERM, SIGHUP, SIGINT and SIGQUIT only set the stop signal; SIGSEGV,
 // SIGABRT, SIGBUS, SIGFPE and SIGILL write `reset` to the terminal, restore
-// `saved` on it and then take their default action. `reset` is copied.
+// `saved` on it and then take their default action. `reset` is copied. SIGXFSZ is
+// ignored, so a write past the file size limit fails as on a full disk.
 void InstallTerminalSignals(std::string_view reset, const termios& saved);
 // Whether a crash should reset the terminal and SIGINT/SIGQUIT stop the program
 // (false while an outside program has the terminal).

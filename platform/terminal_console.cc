@@ -189,6 +189,24 @@ struct TerminalConsole::Impl {
   // to drop). Escape sequences curses does not know are read whole and decoded.
   bool ReadKey(TerminalConsole& con, int timeout_ms, std::string& out);
 
+  // After the terminal changed size: the screen grows with it but never shrinks
+  // under the program's feet (rows it uses stay addressable), and all is drawn anew.
+  void Resized(TerminalConsole& con) {
+    int rows = std::min(LINES, kMaxScreenRows);
+    if (rows > con.Rows()) con.Resize(rows);
+    full_redraw = true;
+  }
+  // The size from the terminal itself, for the times no key is read that could
+  // bring curses' news of it.
+  void FollowSize(TerminalConsole& con) {
+    int rows = 0, cols = 0;
+    TerminalSize(rows, cols);
+    if (rows > 0 && cols > 0 && (rows != LINES || cols != COLS)) {
+      resizeterm(rows, cols);
+      Resized(con);
+    }
+  }
+
   // PC colour numbers to curses attributes and colour pair.
   void Look(const Cell& c, attr_t& attr, short& pair) {
     static constexpr short kPc[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
@@ -287,9 +305,58 @@ TerminalConsole::~TerminalConsole() {
 
 bool TerminalConsole::StopRequested() { return StopSignal() != 0; }
 
+int TerminalConsole::NeededRows() const { return std::max(UsedRows(), kMinRows); }
+
+bool TerminalConsole::TooSmall() const { return COLS < kScreenCols || LINES < NeededRows(); }
+
+// Instead of a screen cut off (its status row out of sight), what size it needs,
+// in the terminal's own colours and wrapped to its width.
+void TerminalConsole::ShowTooSmall() {
+  Impl& im = *impl_;
+  const std::string text = "terminal too small: " + std::to_string(kScreenCols) + "x" +
+                           std::to_string(NeededRows()) + " needed (now " +
+                           std::to_string(COLS) + "x" + std::to_string(LINES) + ")";
+  std::vector<std::string> lines(1);
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t blank = text.find(' ', from);
+    std::string word = text.substr(from, blank == std::string::npos ? std::string::npos : blank - from);
+    from = blank == std::string::npos ? text.size() : blank + 1;
+    std::string& line = lines.back();
+    if (!line.empty() && int(line.size() + 1 + word.size()) > COLS) {
+      lines.push_back(word);
+    } else {
+      line += (line.empty() ? "" : " ") + word;
+    }
+  }
+  werase(stdscr);
+  for (int r = 0; r < int(lines.size()) && r < LINES; ++r)
+    mvwaddnstr(stdscr, r, 0, lines[size_t(r)].c_str(), COLS);
+  if (im.cursor_shape != 0) curs_set(0);
+  im.cursor_shape = 0;
+  wnoutrefresh(stdscr);
+  doupdate();
+  im.full_redraw = true;  // the screen comes back whole
+  im.last_refresh = std::chrono::steady_clock::now();
+}
+
+// Keys stay unread in the terminal meanwhile: none is lost, and none is taken for
+// a screen the user cannot see.
+void TerminalConsole::WaitForRoom() {
+  ShowTooSmall();
+  pollfd pfd{STDIN_FILENO, 0, 0};  // hang-up only
+  if (poll(&pfd, 1, kWaitSliceMs / 2) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)))
+    RequestStop(SIGHUP);
+  impl_->FollowSize(*this);
+}
+
 void TerminalConsole::Refresh() {
   Impl& im = *impl_;
   if (im.suspended) return;
+  if (TooSmall()) {
+    ShowTooSmall();
+    return;
+  }
   const int rows = Rows();
   if (im.full_redraw || im.shown_rows != rows) {
     werase(stdscr);
@@ -330,6 +397,10 @@ std::string TerminalConsole::WaitKey() {
   Impl& im = *impl_;
   for (;;) {
     if (int sig = StopSignal()) throw ProgramEnd{128 + sig};
+    if (TooSmall()) {
+      WaitForRoom();
+      continue;
+    }
     Refresh();
     auto start = std::chrono::steady_clock::now();
     std::string k;
@@ -359,6 +430,10 @@ std::string TerminalConsole::PollKey() {
     return key::kEsc;
   }
   if (std::chrono::steady_clock::now() - im.last_refresh >= kPollRefresh) Refresh();
+  if (TooSmall()) {
+    im.FollowSize(*this);
+    return {};  // the keys wait for the screen
+  }
   std::string k;
   while (im.ReadKey(*this, 0, k)) {
     if (!k.empty()) return k;
@@ -411,13 +486,7 @@ int TerminalConsole::DeviceRows() const { return LINES; }
 
 bool TerminalConsole::Impl::ReadKey(TerminalConsole& con, int timeout_ms, std::string& out) {
   Impl& im = *this;
-  // The screen grows with the terminal but never shrinks under the program's
-  // feet: rows it already uses stay addressable and are clipped from view.
-  auto resized = [&] {
-    int rows = std::min(LINES, kMaxScreenRows);
-    if (rows > con.Rows()) con.Resize(rows);
-    im.full_redraw = true;
-  };
+  auto resized = [&] { im.Resized(con); };
   auto next = [&](int ms, wint_t& ch) {
     im.SetTimeout(ms);
     return wget_wch(stdscr, &ch);

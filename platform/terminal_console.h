@@ -21,6 +21,8 @@ class TerminalConsole : public Console {
 
   // WaitKey throws ProgramEnd once SIGTERM, SIGHUP or SIGINT came (or the
   // terminal went away); PollKey then answers ESC once, so long work stops first.
+  // While the terminal is smaller than the screen in use, it says so instead of
+  // showing the screen, and WaitKey reads no key until it is large enough again.
   std::string WaitKey() override;
   std::string PollKey() override;
   void FlushKeys() override;
@@ -34,6 +36,10 @@ class TerminalConsole : public Console {
  private:
   struct Impl;
   explicit TerminalConsole(int rows);
+  int NeededRows() const;
+  bool TooSmall() const;
+  void ShowTooSmall();
+  void WaitForRoom();
   std::unique_ptr<Impl> impl_;
 };
 

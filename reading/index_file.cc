@@ -55,15 +55,18 @@ void FreshItemTable(App& app) {
 
 }  // namespace
 
-std::string IndexNameFor(App&, const std::string& source) {
+std::string IndexNameFor(App& app, const std::string& source) {
   size_t cut = source.find_last_of("\\/:");
   std::string dir = cut == std::string::npos ? "" : source.substr(0, cut + 1);
-  std::string name = cut == std::string::npos ? source : source.substr(cut + 1);
+  // The name the directory lists: a folder reached by its long name, its alias or in
+  // another case gets the one index of its own, and the case of its name is kept, so
+  // inbox.txt and INBOX.TXT beside it have two.
+  std::string name = app.fs.ListedName(source);
   size_t dot = name.find('.');
   std::string root = name.substr(0, dot);
   std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
   std::string idx = (ext.empty() || Upper(ext) == "DLU") ? "IDX" : ext.substr(0, 1) + "_X";
-  return Upper(dir + root + "." + idx);
+  return dir + root + "." + idx;
 }
 
 // A series is scanned anew on every visit, so its index may as well live in the
@@ -107,6 +110,25 @@ int MarkFromText(std::string_view text) {
   return 0;
 }
 
+// Indexes written before index names kept their source's case are all upper case
+// (INBOX.T_X for inbox.txt). Such an index is renamed to the source's own index name
+// when no other source of the folder has that upper-case name for its index; the
+// marks in it are the user's.
+static void TakeOverUpperCaseIndex(App& app, const std::string& dir, const std::string& source) {
+  const std::string& name = app.s.IndexFileName;
+  const std::string upper = dir + Upper(name.substr(dir.size()));
+  if (upper == name || app.fs.FileExists(name) || !app.fs.FileExists(upper)) return;
+  const std::string listed = app.fs.ListedName(source);
+  std::vector<FindEntry> found;
+  const std::string root = listed.substr(0, listed.find('.'));
+  app.fs.FindAll(dir + root + ".*", 0, found);
+  for (const FindEntry& e : found) {
+    const std::string other = dir + e.name;
+    if (e.name != listed && other != upper && IndexNameFor(app, other) == upper) return;
+  }
+  app.fs.Rename(upper, name);
+}
+
 void FindIndex(App& app) {
   Shared& s = app.s;
   // The split leaves CurrentPath on the source's directory, where the browser goes back.
@@ -115,11 +137,14 @@ void FindIndex(App& app) {
   SplitPath(app);
   s.BrowseSpec = spec;
   s.IndexFileName = IndexNameFor(app, s.SourceFile);
-  if (s.IndexFileName == s.SourceFile) {
+  // A source that is itself named as its index would be (X.T_X) is read without one.
+  const size_t cut = s.SourceFile.find_last_of("\\/:");
+  if (s.IndexFileName == s.SourceFile.substr(0, cut + 1) + app.fs.ListedName(s.SourceFile)) {
     s.IndexFileName.clear();
     s.ReloadState = 0;
     return;
   }
+  TakeOverUpperCaseIndex(app, s.SourceFile.substr(0, cut + 1), s.SourceFile);
   DosFile f;
   std::string line;
   s.ReloadState =

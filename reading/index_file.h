@@ -17,8 +17,9 @@ constexpr int64_t kIndexEntry = 164;  // two lines
 inline int64_t EntryPosition(int n) { return 83 + kIndexEntry * (n - 1); }
 inline int64_t MarkPosition(int n) { return 92 + kIndexEntry * (n - 1); }
 
-// The index name of a source: extension "IDX" (none or DLU) or its first letter + "_X",
-// the whole name upper-cased.
+// The index name of a source: its listed name (case kept) with the extension "IDX"
+// (none or DLU) or the extension's first character + "_X". The file layer looks such
+// a name up only as spelled.
 std::string IndexNameFor(App& app, const std::string& source);
 // The index file of a file series (hidden, never a member, never another source's index).
 std::string SeriesIndexName(App& app);

@@ -1,6 +1,8 @@
 // The index list and the rewrite operations.
 #pragma once
 
+#include <string>
+
 namespace kv {
 
 struct App;
@@ -8,5 +10,10 @@ struct App;
 void ShowIndexList(App& app);
 // Flush, rewrite, join or extract by PendingAction.
 void Rewrite(App& app);
+
+// Whether a source can still be read: by opening it and reading its first byte.
+// Unreadable leaves the DOS error in `error`.
+enum class SourceState { Readable, Empty, Missing, Unreadable };
+SourceState ProbeSource(App& app, const std::string& name, int& error);
 
 }  // namespace kv

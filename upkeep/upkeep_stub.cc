@@ -1,9 +1,8 @@
-// Placeholder until the rewrite operations land: a confirmed rewrite changes no file.
+// Placeholder for upkeep pieces still to come.
 #include "common/app.h"
 #include "upkeep/upkeep.h"
 
 namespace kv {
 
-void Rewrite(App&) {}
 
 }  // namespace kv

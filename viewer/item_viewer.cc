@@ -460,22 +460,6 @@ Step ItemViewer::EndProgram() {
   throw ProgramEnd{};
 }
 
-// Result of reopening the source after the index list.
-enum class SourceCheck { Readable, Gone, Unreadable };
-
-SourceCheck CheckSource(App& app) {
-  DosFile f;
-  int e = app.fs.Open(app.s.SourceFile, OpenMode::Read, f);
-  if (e == err::kFileNotFound || e == err::kPathNotFound) return SourceCheck::Gone;
-  if (e != 0) return SourceCheck::Unreadable;
-  // One byte tells an emptied source from a readable one; the first line may be
-  // gigabytes long.
-  char c;
-  size_t got = 0;
-  if (f.ReadAt(1, &c, 1, got) != 0) return SourceCheck::Unreadable;
-  return got == 1 ? SourceCheck::Readable : SourceCheck::Gone;
-}
-
 Step ItemViewer::ShowIndex() {
   if (s_.ReadingMode == Mode::TextHtml || N() <= 1) {
     if (requested_) return Step::ToLoader;
@@ -496,14 +480,15 @@ Step ItemViewer::ShowIndex() {
     // Nothing is deleted here: the list has stored the marks.
     if (s_.PendingAction == 0) return LeaveToDirectory(source);
   } else {
-    SourceCheck check = CheckSource(app_);
-    if (check != SourceCheck::Readable) {
-      // Only a source that is really gone or empty loses its index; one that merely
-      // cannot be read now keeps both files.
-      if (check == SourceCheck::Gone) {
-        app_.fs.Delete(s_.SourceFile);
-        if (!s_.IndexFileName.empty()) app_.fs.Delete(s_.IndexFileName);
-      }
+    int error = 0;
+    SourceState check = ProbeSource(app_, s_.SourceFile, error);
+    if (check != SourceState::Readable) {
+      // Only a source that exists and is empty is deleted; a missing one loses only its
+      // index; one that cannot be read now keeps both files.
+      if (check == SourceState::Empty) app_.fs.Delete(s_.SourceFile);
+      if (check != SourceState::Unreadable && !s_.IndexFileName.empty())
+        app_.fs.Delete(s_.IndexFileName);
+      if (check == SourceState::Unreadable) DiskMessageHandler(app_, error);
       s_.SourceFile.clear();
       s_.PendingAction = 0;
       return LeaveToDirectory(source);

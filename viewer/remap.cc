@@ -101,7 +101,7 @@ std::string ShownListName(const std::string& name) {
   return n.size() > 13 ? n.substr(n.size() - 13) : n;
 }
 
-// Step 3 of the prompt: walk the named lists, load the one chosen.
+// The list choice of the prompt: walk the named lists, load the one chosen.
 void ChooseCharList(App& app) {
   Shared& s = app.s;
   int n = 1;

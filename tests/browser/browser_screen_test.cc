@@ -305,9 +305,10 @@ TEST_F(BrowserScreen, CursorComesBackToALowerCaseSourceAfterItsIndexAppears) {
 TEST_F(BrowserScreen, LongHostNamesShowAsAliasesAndOpenThroughThem) {
   dir.Write("Mail Archive/archive-old.mbox", "From x\n");
   ASSERT_TRUE(Browse("<Enter><Down><Down><Enter>"));
-  EXPECT_EQ(Row(3), " Directory: C:\\MAILAR~1\\");
-  EXPECT_EQ(Row(6).substr(0, 12), "ARCHIV~1.MBO");
-  EXPECT_EQ(app.s.BrowseSpec, "C:\\MAILAR~1\\ARCHIV~1.MBO");
+  const std::string folder = AliasFor("Mail Archive"), file = AliasFor("archive-old.mbox");
+  EXPECT_EQ(Row(3), " Directory: C:\\" + folder + "\\");
+  EXPECT_EQ(Row(6).substr(0, 12), file);
+  EXPECT_EQ(app.s.BrowseSpec, "C:\\" + folder + "\\" + file);
   DosFile f;
   EXPECT_EQ(fs.Open(app.s.BrowseSpec, OpenMode::Read, f), 0);
   EXPECT_EQ(f.Length(), 7);
@@ -383,7 +384,7 @@ TEST_F(BrowserScreen, ProbeFileOfTheUserIsLeftAlone) {
 }
 
 TEST_F(BrowserScreen, ReadOnlyDriveRootIsReady) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+  fs.HonourPermissionBits(true);  // as for a user, also when the tests run as root
   MakeFile(other, "R.TXT", 1, 2003, 3, 3);
   std::filesystem::permissions(other.path(), std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);

@@ -156,7 +156,7 @@ TEST_F(Listing, LongHostNamesAreListedAsAliasesThatOpen) {
   MakeFile(t.dir, "archive-old.mbox", 3, 2005, 5, 5);
   t.dir.Write("archive-old.mbox", "abc");
   test::SetDate(t.dir.path() + "/archive-old.mbox", 2005, 5, 5);
-  EXPECT_EQ(List("C:\\*.*"), std::vector<std::string>{"ARCHIV~1.MBO      3 050505"});
+  EXPECT_EQ(List("C:\\*.*"), std::vector<std::string>{AliasFor("archive-old.mbox") + "      3 050505"});
   DosFile f;
   ASSERT_EQ(app.fs.Open("C:\\" + EntryName(app.dir.entries[0]), OpenMode::Read, f), 0);
   char buf[4] = {};
@@ -175,7 +175,10 @@ TEST_F(Listing, ManySimilarLongNamesGetDistinctAliases) {
     EXPECT_TRUE(names.insert(name).second) << name;
     EXPECT_TRUE(app.fs.FileExists("C:\\" + name)) << name;
   }
-  EXPECT_TRUE(names.count("LONGMA~1.MBO") && names.count("LONGM~10.MBO") && names.count("LONG~100.MBO"));
+  for (int i : {0, 10, 100, 149}) {
+    std::string n = "Long mail folder " + std::to_string(i) + ".mbox";
+    EXPECT_EQ(names.count(AliasFor(n)), 1u) << n;  // no clash among these
+  }
 }
 
 // ENTER on a named pipe or a device in the list must not leave the program waiting

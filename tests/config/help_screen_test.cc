@@ -68,7 +68,7 @@ std::vector<std::string> ExpectedPage() {
       Pad(" /w-nn = displayed line width nn chars /l-nn = Reply formatted lines nn chars"),
       Pad(" [d:\\path\\]FileName.Ext = Source file(s) (or wildcards) - no switch char.(/)!"),
       kSeparator,
-      Pad(" --help works like /?, --version prints the version"),
+      Pad(" kovalin --help prints this page as plain text, --version prints the version"),
       kSeparator,
       Pad(" Press any key to continue / [ESC] to return to DOS "),
   };

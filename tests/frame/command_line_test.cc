@@ -206,21 +206,24 @@ class ArgsToLine : public ::testing::Test {
     t.dir.Write("mail/Long Name Folder.txt", "x\r\n");
   }
   std::string Line(std::vector<std::string> args) {
-    return CommandLineFromArgs(t.fs, args, version);
+    return CommandLineFromArgs(t.fs, args, request);
   }
   std::string Host(const std::string& rel) const { return t.dir.path() + "/" + rel; }
   TestApp t;
-  bool version = true;
+  ArgsRequest request = ArgsRequest::Help;
 };
 
 TEST_F(ArgsToLine, HostPathsBecomeDosNames) {
   EXPECT_EQ(Line({Host("mail/inbox.txt"), "/w-72"}), "C:\\mail\\inbox.txt /w-72");
-  EXPECT_FALSE(version);
+  EXPECT_EQ(request, ArgsRequest::Run);
   EXPECT_EQ(Line({Host("mail")}), "C:\\mail");
-  EXPECT_EQ(Line({Host("mail/Long Name Folder.txt")}), "C:\\mail\\LONGNA~1.TXT");
+  EXPECT_EQ(Line({Host("mail/Long Name Folder.txt")}), "C:\\mail\\" + AliasFor("Long Name Folder.txt"));
   // A path that does not exist yet, given with "/" inside: the slashes turn around.
   EXPECT_EQ(Line({"sub/new.txt"}), "sub\\new.txt");
   EXPECT_EQ(Line({Host("mail/nothing.txt")}), "C:\\mail\\nothing.txt");
+  // Wildcard specs in a host folder, as a quoted argument hands them over.
+  EXPECT_EQ(Line({Host("mail/*.mbx")}), "C:\\mail\\*.mbx");
+  EXPECT_EQ(Line({"mail/?.mbx"}), "mail\\?.mbx");
 }
 
 TEST_F(ArgsToLine, SwitchesStaySwitches) {
@@ -228,11 +231,22 @@ TEST_F(ArgsToLine, SwitchesStaySwitches) {
             "/w-72 /? /sr-c:\\mail\\mail.001 ? *.txt");
 }
 
-TEST_F(ArgsToLine, HelpAndVersion) {
-  EXPECT_EQ(Line({"--help"}), "/?");
-  EXPECT_FALSE(version);
-  EXPECT_EQ(Line({"--version", "/i"}), "/i");
-  EXPECT_TRUE(version);
+TEST_F(ArgsToLine, HelpAndVersionAskForTextOnly) {
+  struct Case {
+    std::vector<std::string> args;
+    ArgsRequest request;
+  } cases[] = {
+      {{"--help"}, ArgsRequest::Help},
+      {{"/w-72", "--help", "inbox.txt"}, ArgsRequest::Help},
+      {{"--version", "/i"}, ArgsRequest::Version},
+      {{"--version", "--help"}, ArgsRequest::Version},  // the first one counts
+      {{"/?"}, ArgsRequest::Run},                       // the help screen
+      {{"-help"}, ArgsRequest::Run},
+  };
+  for (const auto& c : cases) {
+    Line(c.args);
+    EXPECT_EQ(request, c.request) << c.args[0];
+  }
 }
 
 }  // namespace

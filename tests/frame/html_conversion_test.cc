@@ -177,8 +177,8 @@ TEST(HtmlConversion, ConvertedTextBecomesTheSource) {
 }
 
 TEST(HtmlConversion, APageInAFolderWeMayNotWriteToIsConvertedIntoTheTempFolder) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write everywhere";
   test::TestApp t;
+  t.fs.HonourPermissionBits(true);  // as for a user, also when the tests run as root
   t.dir.MakeDir("DOC");
   t.dir.MakeDir("TMP");
   Source(t, "DOC/PAGE.HTM", "<html>\n<p>x</p>\n");

@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kv;
-  if (size > (1 << 16)) return 0;
+  if (size > (1 << 16)) return 0;  // test.sh runs it with -max_len=65536
   fuzz::WriteInput("BOX.TXT", data, size);
   std::filesystem::remove(fuzz::Folder() + "/BOX.T_X");
   for (Mode mode : {Mode::MailNews, Mode::MailFuzzy}) {

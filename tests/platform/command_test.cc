@@ -85,7 +85,7 @@ TEST_F(CommandFixture, CommandLineQuotesEveryArgument) {
   fs.SetEnv("PATH", bin.path());
   dir.Write("Mail/in box.txt", "");
   std::string line = cmd.BuildCommandLine({{CommandArg::Program, "SHOW"},
-                                           {CommandArg::DosPath, "C:\\MAIL\\INBOX~1.TXT"},
+                                           {CommandArg::DosPath, "C:\\MAIL\\" + AliasFor("in box.txt")},
                                            {CommandArg::Text, "x; rm -rf /"}});
   EXPECT_EQ(line, "'" + bin.path() + "/show' '" + dir.path() + "/Mail/in box.txt' 'x; rm -rf /'");
   EXPECT_EQ(cmd.BuildCommandLine({{CommandArg::Program, "missing-program"}}), "");
@@ -128,7 +128,7 @@ TEST_F(CommandFixture, ExitStatusAndFolder) {
   Script("fail", "pwd > where.txt\nexit 3\n");
   fs.SetEnv("PATH", bin.path());
   dir.MakeDir("Sub Dir");
-  ASSERT_EQ(fs.SetCurrent("C:\\SUBDIR~1"), 0);
+  ASSERT_EQ(fs.SetCurrent("C:\\" + AliasFor("Sub Dir")), 0);
   EXPECT_EQ(cmd.Run({{CommandArg::Program, "fail"}}), 3);
   EXPECT_TRUE(dir.Exists("Sub Dir/where.txt"));
   EXPECT_EQ(cmd.Run({{CommandArg::Program, "no-such-program"}}), -1);

@@ -68,49 +68,70 @@ TEST(IsValid83, Table) {
   } cases[] = {
       {"INBOX.TXT", true},   {"inbox.txt", true},  {"A", true},         {"ABCDEFGH.ABC", true},
       {"ABCDEFGHI", false},  {"A.ABCD", false},    {"A.B.C", false},    {"A B.TXT", false},
-      {".profile", false},   {"A.", false},        {"", false},         {"ARCHIV~1.MBO", true},
+      {".profile", false},   {"A.", false},        {"", false},         {"AR~L0A73.MBO", true},
       {"M_010203.1", true},  {"KVL-TEMP.$$$", true}, {"A+B", false},    {"A[1]", false},
       {"\xc3\xa4.txt", false}, {"A;B", false},     {"{x}!#.%&'", true}, {".", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsValid83(c.name), c.valid) << c.name;
 }
 
-TEST(MakeAliases, NumberedInSortedOrderOfLongNames) {
-  auto a = MakeAliases({"archive.mbox", "INBOX.TXT", "archive-old.mbox", "My Letter.text",
-                        "archive.mboxes"});
-  EXPECT_EQ(a["INBOX.TXT"], "INBOX.TXT");
-  // Sorted: "archive-old.mbox" < "archive.mbox" < "archive.mboxes"; the blank is dropped.
-  EXPECT_EQ(a["archive-old.mbox"], "ARCHIV~1.MBO");
-  EXPECT_EQ(a["archive.mbox"], "ARCHIV~2.MBO");
-  EXPECT_EQ(a["archive.mboxes"], "ARCHIV~3.MBO");
-  EXPECT_EQ(a["My Letter.text"], "MYLETT~1.TEX");
-  // The same names in another order give the same aliases.
-  auto b = MakeAliases({"archive.mboxes", "My Letter.text", "archive.mbox", "INBOX.TXT",
-                        "archive-old.mbox"});
-  EXPECT_EQ(a, b);
+// The values are fixed: an index file is named after its source's alias, so a
+// change of the hash would part every long-named folder from its index.
+TEST(AliasFor, TwoCharactersHashAndExtension) {
+  struct Case {
+    const char* name;
+    const char* alias;
+  } cases[] = {
+      {"archive.mbox", "AR~L0A73.MBO"},
+      {"Archive.mbox", "AR~2DSFU.MBO"},  // the whole name counts, case too
+      {"archive-old.mbox", "AR~UL92X.MBO"},
+      {"Mail Archive", "MA~N6V35"},
+      {"ab c.txt", "AB~C3YY6.TXT"},      // blanks dropped
+      {"x+y", "X_~UC4EE"},               // characters DOS forbids become "_"
+      {"a.b.c", "AB~HUQ6Z.C"},           // the extension follows the last dot
+      {".hidden.txt", "HI~4G4TI.TXT"},
+      {"My Letter.text", "MY~W7SR9.TEX"},
+      // One stand-in per character, whatever its length in UTF-8.
+      {"\xc3\xa9t\xc3\xa9.txt", "_T~TJ2MG.TXT"},
+      {"\xc3\xa4rger.txt", "_R~HVZXR.TXT"},
+      {"\xe2\x82\xacuro.txt", "_U~U31LS.TXT"},
+      {"\xf0\x9f\x98\x80x.txt", "_X~O5EAY.TXT"},
+      {"notes.t\xc3\xabxt", "NO~PULB6.T_X"},
+      // Bytes that are no UTF-8 are one character each.
+      {"\xff\xfe" "ab.txt", "__~P0LQP.TXT"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AliasFor(c.name), c.alias) << c.name;
+  EXPECT_EQ(AliasFor("archive.mbox", 1), "AR~7DAHU.MBO");
 }
 
-TEST(MakeAliases, ShortAndOddNames) {
-  auto a = MakeAliases({"ab c.txt", "x+y", "a.b.c", "lower case name", "ARCHIV~1.MBO",
-                        "archive.mbox", "\xc3\xa4rger.txt"});
-  EXPECT_EQ(a["ab c.txt"], "ABC~1.TXT");
-  EXPECT_EQ(a["x+y"], "X_Y~1");
-  EXPECT_EQ(a["a.b.c"], "AB~1.C");
-  EXPECT_EQ(a["lower case name"], "LOWERC~1");
-  // A real file already has the first alias: the next number is taken.
-  EXPECT_EQ(a["ARCHIV~1.MBO"], "ARCHIV~1.MBO");
-  EXPECT_EQ(a["archive.mbox"], "ARCHIV~2.MBO");
-  EXPECT_EQ(a["\xc3\xa4rger.txt"], "__RGER~1.TXT");
+TEST(MakeAliases, AnAliasDoesNotDependOnTheOtherNames) {
+  auto alone = MakeAliases({"archive.mbox"});
+  auto crowded = MakeAliases({"aaa archive.mbox", "archive.mbox", "INBOX.TXT", "arc.mbox",
+                              "archive.mbox.old", "zz top.mbox"});
+  EXPECT_EQ(alone["archive.mbox"], "AR~L0A73.MBO");
+  EXPECT_EQ(crowded["archive.mbox"], "AR~L0A73.MBO");
+  EXPECT_EQ(crowded["INBOX.TXT"], "INBOX.TXT");
+  EXPECT_EQ(crowded["arc.mbox"], AliasFor("arc.mbox"));
 }
 
-TEST(MakeAliases, TenAndMoreShortenTheRoot) {
-  std::vector<std::string> names;
-  for (int i = 0; i < 12; ++i) names.push_back("longname" + std::string(1, char('a' + i)) + ".txt");
-  auto a = MakeAliases(names);
-  EXPECT_EQ(a["longnamea.txt"], "LONGNA~1.TXT");
-  EXPECT_EQ(a["longnamei.txt"], "LONGNA~9.TXT");
-  EXPECT_EQ(a["longnamej.txt"], "LONGN~10.TXT");
-  EXPECT_EQ(a["longnamel.txt"], "LONGN~12.TXT");
+TEST(MakeAliases, OnAClashTheLaterNameTakesTheNextVariant) {
+  // Two long names with the same first alias, and a real file named like an alias.
+  ASSERT_EQ(AliasFor("letters 15294.mbox"), AliasFor("letters 15343.mbox"));
+  for (auto names : {std::vector<std::string>{"letters 15343.mbox", "letters 15294.mbox"},
+                     std::vector<std::string>{"letters 15294.mbox", "letters 15343.mbox"}}) {
+    auto a = MakeAliases(names);
+    EXPECT_EQ(a["letters 15294.mbox"], "LE~ZVW0P.MBO");
+    EXPECT_EQ(a["letters 15343.mbox"], "LE~N171O.MBO");
+  }
+  auto b = MakeAliases({"archive.mbox", "AR~L0A73.MBO"});
+  EXPECT_EQ(b["AR~L0A73.MBO"], "AR~L0A73.MBO");
+  EXPECT_EQ(b["archive.mbox"], "AR~7DAHU.MBO");
+}
+
+TEST(IsIndexName, RootAndAnIndexExtensionInUpperCase) {
+  for (const char* n : {"inbox.t_X", "NEWS.T_X", "inbox.IDX", "A.__X"}) EXPECT_TRUE(IsIndexName(n)) << n;
+  for (const char* n : {"inbox.t_x", "inbox.idx", "inbox", "inbox.TXT", "long name.T_X", "A.T_XX"})
+    EXPECT_FALSE(IsIndexName(n)) << n;
 }
 
 // ---------------------------------------------------------------------------------
@@ -162,22 +183,85 @@ TEST_F(FsFixture, ExactNameWinsOverOtherCase) {
   EXPECT_EQ(host, Host("a.txt"));
 }
 
+TEST_F(FsFixture, IndexNamesAreTakenOnlyAsSpelled) {
+  dir.Write("MAIL/INBOX.T_X", "index of INBOX.TXT");
+  std::string host;
+  // Another case of an index name is another file, not yet there.
+  ASSERT_EQ(fs.Resolve("C:\\mail\\inbox.t_X", host), 0);
+  EXPECT_EQ(host, Host("MAIL/inbox.t_X"));
+  EXPECT_EQ(fs.TestFile("C:\\MAIL\\inbox.t_X"), err::kFileNotFound);
+  EXPECT_EQ(fs.Delete("C:\\MAIL\\inbox.t_X"), err::kFileNotFound);
+  FindEntry e;
+  EXPECT_EQ(fs.FindFirst("C:\\MAIL\\inbox.t_X", 0, e), err::kFileNotFound);
+  DosFile f;
+  ASSERT_EQ(fs.Open("C:\\MAIL\\inbox.t_X", OpenMode::Write, f), 0);
+  ASSERT_EQ(f.WriteLine("index of inbox.txt"), 0);
+  f.Close();
+  EXPECT_EQ(dir.Read("MAIL/INBOX.T_X"), "index of INBOX.TXT");
+  EXPECT_EQ(dir.Read("MAIL/inbox.t_X"), "index of inbox.txt\r\n");
+  EXPECT_EQ(fs.Delete("C:\\MAIL\\inbox.t_X"), 0);
+  EXPECT_FALSE(dir.Exists("MAIL/inbox.t_X"));
+  EXPECT_TRUE(dir.Exists("MAIL/INBOX.T_X"));
+  // Other names still resolve without regard to case; a name deletes one file.
+  dir.Write("MAIL/inbox.txt", "lower");
+  dir.Write("MAIL/INBOX.TXT", "upper");
+  EXPECT_EQ(fs.Delete("C:\\MAIL\\inbox.txt"), 0);
+  EXPECT_TRUE(dir.Exists("MAIL/INBOX.TXT"));
+  EXPECT_EQ(fs.Delete("C:\\MAIL\\inbox.txt"), 0);
+  EXPECT_FALSE(dir.Exists("MAIL/INBOX.TXT"));
+}
+
+TEST_F(FsFixture, PermissionBitsHonouredAsForAUser) {
+  dir.Write("open.txt", "x");
+  dir.Write("secret.txt", "x");
+  dir.Write("locked.txt", "x");
+  dir.MakeDir("RO");
+  chmod(Host("secret.txt").c_str(), 0200);
+  chmod(Host("locked.txt").c_str(), 0444);
+  chmod(Host("RO").c_str(), 0555);
+  fs.HonourPermissionBits(true);
+  struct Case {
+    const char* name;
+    OpenMode mode;
+    int rc;
+  } cases[] = {
+      {"C:\\OPEN.TXT", OpenMode::Read, 0},
+      {"C:\\OPEN.TXT", OpenMode::ReadWrite, 0},
+      {"C:\\SECRET.TXT", OpenMode::Read, err::kAccessDenied},
+      {"C:\\SECRET.TXT", OpenMode::Append, err::kAccessDenied},
+      {"C:\\LOCKED.TXT", OpenMode::Read, 0},
+      {"C:\\LOCKED.TXT", OpenMode::Write, err::kAccessDenied},
+      {"C:\\RO\\NEW.TXT", OpenMode::Write, err::kAccessDenied},
+      {"C:\\NEW.TXT", OpenMode::Append, 0},
+  };
+  for (const auto& c : cases) {
+    DosFile f;
+    EXPECT_EQ(fs.Open(c.name, c.mode, f), c.rc) << c.name << " " << int(c.mode);
+  }
+  EXPECT_EQ(fs.TestFile("C:\\SECRET.TXT"), err::kAccessDenied);
+  EXPECT_FALSE(dir.Exists("RO/NEW.TXT"));
+  EXPECT_EQ(dir.Read("locked.txt"), "x");
+  chmod(Host("RO").c_str(), 0755);
+}
+
 TEST_F(FsFixture, AliasesResolveBack) {
   dir.Write("Mail Archive/archive.mbox", "1");
   dir.Write("Mail Archive/archive-old.mbox", "2");
   std::string host;
-  ASSERT_EQ(fs.Resolve("C:\\MAILAR~1\\ARCHIV~2.MBO", host), 0);
+  ASSERT_EQ(fs.Resolve("C:\\MA~N6V35\\AR~L0A73.MBO", host), 0);
   EXPECT_EQ(host, Host("Mail Archive/archive.mbox"));
-  ASSERT_EQ(fs.Resolve("c:\\mailar~1\\archiv~1.mbo", host), 0);
+  ASSERT_EQ(fs.Resolve("c:\\ma~n6v35\\ar~ul92x.mbo", host), 0);
   EXPECT_EQ(host, Host("Mail Archive/archive-old.mbox"));
-  EXPECT_EQ(fs.ToDos(Host("Mail Archive/archive.mbox")), "C:\\MAILAR~1\\ARCHIV~2.MBO");
+  EXPECT_EQ(fs.ToDos(Host("Mail Archive/archive.mbox")), "C:\\MA~N6V35\\AR~L0A73.MBO");
+  EXPECT_EQ(fs.ListedName("C:\\Mail Archive\\archive.mbox"), "AR~L0A73.MBO");
+  EXPECT_EQ(fs.ListedName("C:\\MAIL ARCHIVE\\NEW.TXT"), "NEW.TXT");  // as written
 }
 
 TEST_F(FsFixture, CurrentDirectoryUsesDosNames) {
   dir.MakeDir("Mail Archive/In");
   EXPECT_EQ(fs.CurrentDir(), "");
   ASSERT_EQ(fs.SetCurrent("C:\\mail archive\\in"), 0);
-  EXPECT_EQ(fs.CurrentDir(), "MAILAR~1\\In");
+  EXPECT_EQ(fs.CurrentDir(), "MA~N6V35\\In");
   EXPECT_EQ(fs.CurrentDrive(), 'C');
   std::string host;
   ASSERT_EQ(fs.Resolve("new.txt", host), 0);
@@ -185,7 +269,7 @@ TEST_F(FsFixture, CurrentDirectoryUsesDosNames) {
   ASSERT_EQ(fs.Resolve("..\\x", host), 0);
   EXPECT_EQ(host, Host("Mail Archive/x"));
   EXPECT_EQ(fs.SetCurrent("C:\\nothere"), err::kPathNotFound);
-  EXPECT_EQ(fs.CurrentDir(), "MAILAR~1\\In");
+  EXPECT_EQ(fs.CurrentDir(), "MA~N6V35\\In");
 }
 
 TEST_F(FsFixture, SecondDriveAndToDos) {
@@ -217,7 +301,7 @@ TEST(DosFsEnv, DrivesAndCurrentDirectoryFromTheProcess) {
   EXPECT_EQ(fs.DriveRoot('C'), "/");
   EXPECT_EQ(fs.DriveRoot('H'), d.path());
   EXPECT_EQ(fs.CurrentDrive(), 'E');  // the longest mapping that holds the folder
-  EXPECT_EQ(fs.CurrentDir(), "MAILBO~1");
+  EXPECT_EQ(fs.CurrentDir(), AliasFor("Mail Box"));
 }
 
 TEST_F(FsFixture, DriveWhoseFolderIsGoneIsNotReady) {
@@ -267,13 +351,13 @@ TEST_F(FsFixture, FindListsDosNamesWithMasks) {
   dir.Write("top.txt", "");
   using V = std::vector<std::string>;
   // Host names in byte order: upper case first.
-  EXPECT_EQ(Names(fs, "C:\\MAIL\\*.*", 0), (V{"OUT.TXT", "ARCHIV~1.MBO", "inbox.txt"}));
+  EXPECT_EQ(Names(fs, "C:\\MAIL\\*.*", 0), (V{"OUT.TXT", "AR~L0A73.MBO", "inbox.txt"}));
   EXPECT_EQ(Names(fs, "C:\\MAIL\\*.*", attr::kDirectory),
-            (V{".", "..", "OUT.TXT", "Sub", "ARCHIV~1.MBO", "inbox.txt"}));
+            (V{".", "..", "OUT.TXT", "Sub", "AR~L0A73.MBO", "inbox.txt"}));
   EXPECT_EQ(Names(fs, "C:\\MAIL\\*.TXT", attr::kDirectory), (V{"OUT.TXT", "inbox.txt"}));
-  EXPECT_EQ(Names(fs, "C:\\MAIL\\archive.mbox", 0), (V{"ARCHIV~1.MBO"}));  // long name typed
+  EXPECT_EQ(Names(fs, "C:\\MAIL\\archive.mbox", 0), (V{"AR~L0A73.MBO"}));  // long name typed
   EXPECT_EQ(Names(fs, "C:\\*.*", attr::kDirectory), (V{"Mail", "top.txt"}));  // root: no "."
-  EXPECT_EQ(Names(fs, "C:\\MAIL\\", 0), (V{"OUT.TXT", "ARCHIV~1.MBO", "inbox.txt"}));
+  EXPECT_EQ(Names(fs, "C:\\MAIL\\", 0), (V{"OUT.TXT", "AR~L0A73.MBO", "inbox.txt"}));
   ASSERT_EQ(fs.SetCurrent("C:\\MAIL"), 0);
   EXPECT_EQ(Names(fs, "*.txt", 0), (V{"OUT.TXT", "inbox.txt"}));
   int rc = 0;

@@ -103,10 +103,16 @@ TEST_F(ScanIndexTest, RepeatedSenderCountsOnceAndLaterOneWins) {
 }
 
 TEST_F(ScanIndexTest, NameWithoutExtensionAndDluGetIdx) {
-  EXPECT_EQ(IndexNameFor(app, "C:\\mail\\inbox"), "C:\\MAIL\\INBOX.IDX");
+  EXPECT_EQ(IndexNameFor(app, "C:\\mail\\inbox"), "C:\\mail\\inbox.IDX");
   EXPECT_EQ(IndexNameFor(app, "C:\\X.DLU"), "C:\\X.IDX");
+  EXPECT_EQ(IndexNameFor(app, "C:\\news.txt"), "C:\\news.t_X");
+  EXPECT_EQ(IndexNameFor(app, "C:\\a.b.c"), "C:\\a.b_X");
+  // An existing source gives its name as listed: its own case, or its alias.
+  t.dir.Write("NEWS.TXT", "");
+  t.dir.Write("Mail/my letters.mbox", "");
   EXPECT_EQ(IndexNameFor(app, "C:\\news.txt"), "C:\\NEWS.T_X");
-  EXPECT_EQ(IndexNameFor(app, "C:\\a.b.c"), "C:\\A.B_X");
+  EXPECT_EQ(IndexNameFor(app, "C:\\MAIL\\MY LETTERS.MBOX"),
+            "C:\\MAIL\\" + AliasFor("my letters.mbox").substr(0, 8) + ".M_X");
 }
 
 TEST_F(ScanIndexTest, LfOnlyFolder) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The help screen on a real terminal: "kovalin /?" (and "?", "--help") shows the
-# switch summary on rows 1 to 25 row by row; any key goes on to the program, ESC
-# ends it; "--version" prints the version.
+# The help screen on a real terminal: "kovalin /?" (and "?") shows the switch summary
+# on rows 1 to 25 row by row; any key goes on to the program, ESC ends it. "--help"
+# and "--version" print plain text and never take the terminal.
 # Usage: help_screen.sh <kovalin binary> <build dir>
 source "$(dirname "$0")/tmux_helpers.bash"
 KOVALIN=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -32,7 +32,7 @@ EXPECTED=(
   " /w-nn = displayed line width nn chars /l-nn = Reply formatted lines nn chars"
   " [d:\\path\\]FileName.Ext = Source file(s) (or wildcards) - no switch char.(/)!"
   "$SEP"
-  " --help works like /?, --version prints the version"
+  " kovalin --help prints this page as plain text, --version prints the version"
   "$SEP"
   " Press any key to continue / [ESC] to return to DOS"
 )
@@ -69,7 +69,7 @@ fi
 check_restored help-key
 
 # ESC on the help screen ends the program.
-for args in "?" "--help" "/w-72 --help"; do
+for args in "?" "/w-72 /?"; do
   start_pane 80 25 tmux-256color
   T send-keys -l "$KOVALIN $args; echo \"rc=\$?\"" && T send-keys Enter
   check_page "$args"
@@ -89,4 +89,11 @@ wait_screen '^ready\$ ?$' || fail "80x40: ESC did not end the program"
 start_pane 80 25 xterm-256color
 T send-keys -l "$KOVALIN --version" && T send-keys Enter
 wait_screen "^KOVALIN v4\.94$" || fail "--version printed no version"
+T send-keys -l "$KOVALIN --help | head -3; echo \"rc=\${PIPESTATUS[0]}\"" && T send-keys Enter
+if wait_screen "^rc=0"; then
+  screen | grep -q "^Usage: kovalin " || fail "--help printed no usage line"
+  screen | grep -q "Press any key" && fail "--help showed the help screen"
+else
+  fail "--help into a pipe did not end with status 0"
+fi
 finish

@@ -350,7 +350,8 @@ TEST(RemapPrompt, ChooseAndLoadAList) {
   p.t.dir.Write("ONE.KVL", "1 one\r\n");
   p.t.dir.Write("lists/second-list.kvl", "2 two\r\n3 three\r\n");
   p.app.s.CharListFiles[1] = "ONE.KVL";
-  p.app.s.CharListFiles[2] = "C:\\LISTS\\SECOND~1.KVL";
+  const std::string second = AliasFor("second-list.kvl");
+  p.app.s.CharListFiles[2] = "C:\\LISTS\\" + second;
   p.app.s.CharListCount = 3;
   p.app.s.CharListName = "ONE.KVL";
   p.app.s.RemapMode = 1;
@@ -360,14 +361,14 @@ TEST(RemapPrompt, ChooseAndLoadAList) {
       kLeftRight,
       " Char.-List loaded (if any): ONE.KVL - Change:[ENTER]",
       " Char-list Filename: ONE.KVL - [ENTER] to select / other toggles",
-      " Char-list Filename: \\SECOND~1.KVL - [ENTER] to select / other toggles",
-      " Char-list Filename: \\SECOND~1.KVL - [ENTER] to select / other toggles",
+      " Char-list Filename: \\" + second + " - [ENTER] to select / other toggles",
+      " Char-list Filename: \\" + second + " - [ENTER] to select / other toggles",
       " Char-list Filename: ONE.KVL - [ENTER] to select / other toggles",
-      " Char-list Filename: \\SECOND~1.KVL - [ENTER] to select / other toggles",
+      " Char-list Filename: \\" + second + " - [ENTER] to select / other toggles",
       kLeftRight,
   };
   EXPECT_EQ(p.con.rows, expected);
-  EXPECT_EQ(p.app.s.CharListName, "C:\\LISTS\\SECOND~1.KVL");
+  EXPECT_EQ(p.app.s.CharListName, "C:\\LISTS\\" + second);
   EXPECT_EQ(p.app.charlist.pairs, (std::vector<Pair>{{"2", "two"}, {"3", "three"}}));
   EXPECT_EQ(p.con.Tones(), (std::vector<std::pair<int, int>>{{400, 2}}));
 }

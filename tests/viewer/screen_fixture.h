@@ -161,6 +161,7 @@ inline void SetUpFolder(ScreenApp& t, int n, int current = 1) {
   app.s.IndexPresent = 1;
   app.s.ReadingMode = Mode::MailNews;
   app.s.CurrentPath = "C:\\MAIL\\";
+  app.s.SourceSize = int64_t(text.size());
   SetItems(app, n, current);
   for (int i = 1; i <= n; ++i) app.items.start[size_t(i)] = 1 + 100LL * (i - 1);
 }

@@ -109,7 +109,9 @@ TEST(ViewerIndexKey, RemovedSourceLosesItsIndex) {
 TEST(ViewerIndexKey, UnreachableSourceKeepsItsIndex) {
   Folder f;
   f.app.s.SourceFile = "D:\\MAIL\\BOX.TXT";  // drive D: is not ready
-  ASSERT_TRUE(f.View("<F6><Esc>"));
+  ASSERT_TRUE(f.View("<F6><Esc><Enter>"));
+  // The disk message says why; both files stay.
+  EXPECT_EQ(f.LastShot().Trimmed(25).find(" Disk not available ! (Floppy door open ?) "), 0u);
   EXPECT_TRUE(f.app.loaded.stop);
   EXPECT_EQ(f.app.s.SourceFile, "");
   EXPECT_TRUE(f.Exists("MAIL/BOX.T_X"));

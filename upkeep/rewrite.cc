@@ -1,0 +1,744 @@
+// Flush, join and extract: the items that stay are written into work files that take
+// the old files' places only when they are complete and on disk; items moved to a
+// target are appended to it and its index, which are cut back when anything fails.
+// Until the last rename nothing under the folder's own name changes.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/app.h"
+#include "common/prompts.h"
+#include "platform/console.h"
+#include "platform/dos_fs.h"
+#include "reading/entry_format.h"
+#include "reading/index_file.h"
+#include "reading/reading.h"
+#include "reading/scanner.h"
+#include "upkeep/upkeep.h"
+
+namespace kv {
+
+namespace {
+
+std::string Digits(int64_t n, int width) {
+  char b[24];
+  std::snprintf(b, sizeof b, "%0*lld", width, static_cast<long long>(n));
+  return b;
+}
+
+std::string Pad80(std::string s) {
+  s.resize(size_t(kEntryWidth), ' ');
+  return s;
+}
+
+// An index header without its first two blank-separated words ("*" and the size).
+std::string HeaderLabel(std::string_view header) {
+  std::string_view v = header;
+  for (int word = 0; word < 2; ++word) {
+    size_t b = v.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    v.remove_prefix(b);
+    size_t e = v.find(' ');
+    if (e == std::string_view::npos) return {};
+    v.remove_prefix(e);
+  }
+  return TrimRight(TrimLeft(v));
+}
+
+std::string RightAligned(const std::string& s, size_t w) {
+  return s.size() >= w ? s.substr(0, w) : std::string(w - s.size(), ' ') + s;
+}
+
+std::string ModeLabel(Mode mode, const std::string& file) {
+  return (mode == Mode::MailFuzzy ? "Digest/Mails in File " : "News/Mail in File ") + file;
+}
+
+// A header line as the index check accepts it for a file of `size` bytes.
+bool HeaderFits(std::string_view first_line, int64_t index_length, int64_t size) {
+  std::string line = TrimLeft(first_line.substr(0, first_line.find_first_of("\r\x1a")));
+  if (line.empty() || line[0] != '*') return false;
+  std::string rest = TrimLeft(std::string_view(line).substr(1));
+  size_t blank = rest.find(' ');
+  if (blank == std::string::npos) return false;
+  int64_t recorded = LeadingNumber(std::string_view(rest).substr(0, blank));
+  return recorded >= size - 1 && recorded <= size + 1 && index_length >= kIndexLine &&
+         (index_length - kIndexLine) % kIndexEntry == 0;
+}
+
+std::string ErrorText(int e) {
+  switch (e) {
+    case err::kDiskFull: return "disk full";
+    case err::kAccessDenied:
+    case err::kPermission: return "access denied";
+    case err::kFileNotFound: return "file not found";
+    case err::kPathNotFound: return "path not found";
+    case err::kDriveNotReady: return "drive not ready";
+    case err::kFileExists: return "name taken meanwhile";
+    default: return "disk error " + std::to_string(e);
+  }
+}
+
+// True when one of the last three lines of bytes [from, to) of a file is exactly ".".
+bool EndsWithDotLine(DosFile& f, int64_t from, int64_t to, bool lf) {
+  int64_t window = 4096;
+  std::string buf;
+  for (;;) {
+    const int64_t begin = std::max(from, to - window);
+    buf.resize(size_t(to - begin));
+    size_t got = 0;
+    if (!buf.empty() && (f.ReadAt(begin, buf.data(), buf.size(), got) != 0 || got != buf.size()))
+      return false;
+    std::string_view v(buf);
+    int lines = 0;
+    while (!v.empty() && lines < 3) {
+      // Take off the line end of the last line, then find where that line starts.
+      if (v.back() == '\n') {
+        v.remove_suffix(1);
+        if (!v.empty() && v.back() == '\r') v.remove_suffix(1);
+      } else if (!lf && v.back() == '\r') {
+        v.remove_suffix(1);
+      }
+      size_t cut = lf ? v.rfind('\n') : v.find_last_of("\r\n");
+      // In the CR rule a lone LF belongs to its line; only CR (and CR LF) ends one.
+      while (!lf && cut != std::string_view::npos && v[cut] == '\n' && (cut == 0 || v[cut - 1] != '\r'))
+        cut = cut == 0 ? std::string_view::npos : v.find_last_of("\r\n", cut - 1);
+      if (cut == std::string_view::npos) {
+        if (begin > from) break;  // the line may begin before the window
+        return v == ".";
+      }
+      if (v.substr(cut + 1) == ".") return true;
+      v = v.substr(0, cut + 1);
+      ++lines;
+    }
+    if (lines >= 3 || begin <= from || window >= (int64_t(1) << 20)) return false;
+    window *= 8;
+  }
+}
+
+// One mail file being written: a work file or an appended target, with its index.
+struct Output {
+  DosFile* file = nullptr;
+  DosFile* index = nullptr;
+  bool lf = false;           // its lines end with LF alone
+  int64_t length = 0;        // bytes it holds
+  bool line_open = false;    // its last byte ends no line
+  int number = 0;            // entries in its index
+  const char* what = "";     // for messages
+  const char* index_what = "";
+  // Bytes of a source still to be appended: consecutive items go in one copy.
+  DosFile* copy_from = nullptr;
+  int64_t copy_start = 0, copy_end = 0;
+};
+
+class Rewriter {
+ public:
+  explicit Rewriter(App& app) : app_(app), s_(app.s), action_(app.s.PendingAction) {}
+  ~Rewriter() { ReleaseLocks(); }
+  void Run();
+
+ private:
+  bool Refuse(const std::string& text, int pending_after);
+  bool Fail(const char* what, int code);
+  bool CheckSource();
+  bool ReadSourceIndex();
+  bool PrepareTarget();
+  bool IndexTargetContent(std::vector<std::string>& lines);
+  bool CreateWorkFiles();
+  bool CopyItems();
+  bool CopyRange(DosFile& in, bool in_lf, int64_t from, int64_t to, Output& out);
+  bool Write(Output& out, std::string_view bytes);
+  bool Defer(Output& out, DosFile& in, int64_t from, int64_t to);
+  bool FlushCopy(Output& out);
+  bool EndLine(Output& out);
+  bool WriteHeaders();
+  bool Commit();
+  bool ChooseSeriesNames();
+  void Undo();
+  void ReleaseLocks();
+  void Finish();
+  void CheckResult();
+
+  bool Series() const { return s_.ReadingMode == Mode::FileSeries; }
+  bool ToTarget() const { return action_ == 4 || action_ == 8; }
+  bool KeepsSource() const { return action_ != 4; }
+
+  App& app_;
+  Shared& s_;
+  const int action_;
+
+  DosFile src_;          // the source, locked while it is read and replaced
+  WorkFile dot_lock_;    // its lock file, where one can be made
+  bool src_lf_ = false;
+  std::string index_;    // the source's index file
+  int kept_ = 0;         // items left in the source
+  // A scan that stopped at a limit left the rest of the source unread: it stays as it
+  // is after the items kept, and the header records only what the entries describe.
+  int64_t unindexed_at_ = -1;
+
+  WorkFile work_, work_index_;
+  Output work_out_;
+
+  std::string target_, target_index_;
+  DosFile target_file_, target_index_file_;
+  Output target_out_;
+  int64_t target_length0_ = 0, target_index_length0_ = 0;
+  bool target_index_new_ = false;
+  std::string target_header0_;
+  bool target_touched_ = false;
+
+  std::string result_, result_index_;  // a series' new mail file and its index
+};
+
+bool Rewriter::Refuse(const std::string& text, int pending_after) {
+  // The viewer leaves or reloads the folder next: the marks set in the list go into
+  // its index first, as the rewrite would have kept them.
+  if (pending_after > 0 && s_.IndexPresent) StoreMarks(app_);
+  ReleaseLocks();  // delivery need not wait for the user to read the message
+  ErrorBeep(app_);
+  StatusPrompt(app_);
+  app_.con.Write(text);
+  app_.con.WaitKey();
+  TextColors(app_);
+  s_.PendingAction = pending_after;
+  return false;
+}
+
+// A write, flush, rename or delete failed: everything goes back as it was.
+bool Rewriter::Fail(const char* what, int code) {
+  Undo();
+  return Refuse("Rewrite failed (" + std::string(what) + ": " + ErrorText(code) +
+                    ") - nothing changed [any key]",
+                0);
+}
+
+void Rewriter::ReleaseLocks() {
+  src_.Close();
+  target_file_.Close();
+  target_index_file_.Close();
+  app_.fs.DropWork(dot_lock_);
+}
+
+void Rewriter::Undo() {
+  if (target_touched_) {
+    target_file_.Truncate(target_length0_);
+    target_file_.Sync();
+    if (target_index_new_) {
+      target_index_file_.Close();
+      app_.fs.Delete(target_index_);
+    } else {
+      target_index_file_.Truncate(target_index_length0_);
+      if (!target_header0_.empty()) target_index_file_.WriteAt(1, target_header0_);
+      target_index_file_.Sync();
+    }
+  }
+  app_.fs.DropWork(work_);
+  app_.fs.DropWork(work_index_);
+}
+
+// The source is locked against delivery and must be the file its index describes.
+bool Rewriter::CheckSource() {
+  if (!s_.IndexPresent || s_.IndexFileName.empty())
+    return Refuse("No index file: the folder cannot be rewritten [any key]", 0);
+  if (Series()) return ReadSourceIndex();
+  // Delivery programs that take the lock file wait before they open the folder, so they
+  // write into the new file, not into the old one after it was replaced.
+  int e = app_.fs.DotLock(s_.SourceFile, dot_lock_);
+  if (e == err::kFileExists)
+    return Refuse("Folder locked by another program (mail delivery?) - try again [any key]", 0);
+  e = app_.fs.Open(s_.SourceFile, OpenMode::ReadWrite, src_);
+  bool write_lock = e == 0;
+  if (e != 0) e = app_.fs.Open(s_.SourceFile, OpenMode::Read, src_);
+  if (e != 0) return Fail("folder", e);
+  if (src_.Lock(write_lock) != 0)
+    return Refuse("Folder locked by another program (mail delivery?) - try again [any key]", 0);
+  if (src_.Length() != s_.SourceSize)
+    return Refuse("Folder changed on disk (new mail?): nothing changed, read it again [any key]", 5);
+  src_lf_ = DetectLfOnly(src_);
+  return ReadSourceIndex();
+}
+
+// The index in memory (at most 9999 entries), checked against the item table and, for
+// a single file, against the source: every item starts at a line start, in rising order.
+bool Rewriter::ReadSourceIndex() {
+  static const char* const kMismatch =
+      "Index does not fit the folder - nothing changed: delete the index to re-index";
+  DosFile f;
+  if (int e = app_.fs.Open(s_.IndexFileName, OpenMode::Read, f)) return Fail("index", e);
+  const int64_t length = f.Length();
+  const int n = s_.ItemCount;
+  if (n < 1 || n > app_.items.Capacity() || length != kIndexLine + kIndexEntry * n)
+    return Refuse(kMismatch, 0);
+  index_.resize(size_t(length));
+  size_t got = 0;
+  if (int e = f.ReadAt(1, index_.data(), index_.size(), got)) return Fail("index", e);
+  if (got != index_.size()) return Refuse(kMismatch, 0);
+  const int64_t size = Series() ? 0 : src_.Length();
+  int64_t previous = 0;
+  for (int i = 1; i <= n; ++i) {
+    std::string_view e(index_.data() + EntryPosition(i) - 1, size_t(kIndexEntry));
+    if (e.substr(80, 2) != "\r\n" || e.substr(162, 2) != "\r\n") return Refuse(kMismatch, 0);
+    const int64_t start = app_.items.start[size_t(i)];
+    if (LeadingNumber(e.substr(0, 8)) != start) return Refuse(kMismatch, 0);
+    if (Series()) continue;
+    if (start <= previous || start > size) return Refuse(kMismatch, 0);
+    previous = start;
+    if (start == 1) continue;
+    // The byte before ends a line: an LF, or by the CR rule a CR not followed by the LF
+    // it would take with it.
+    char c[2] = {};
+    if (src_.ReadAt(start - 1, c, 2, got) != 0 || got != 2) return Refuse(kMismatch, 0);
+    if (c[0] != '\n' && (src_lf_ || c[0] != '\r' || c[1] == '\n')) return Refuse(kMismatch, 0);
+  }
+  return true;
+}
+
+// Scans a target that has content but no index in the source's reading mode, so its
+// items stay listed (and are kept by its next flush).
+bool Rewriter::IndexTargetContent(std::vector<std::string>& lines) {
+  const Shared saved = s_;
+  const ItemTable saved_items = app_.items;
+  s_.SourceFile = target_;
+  s_.ReadingMode = s_.ReadingMode == Mode::MailFuzzy ? Mode::MailFuzzy : Mode::MailNews;
+  s_.LfOnly = target_out_.lf ? 1 : 0;
+  s_.SourceSize = target_length0_;
+  s_.MaxItems = kMaxEntryNumber;
+  s_.CurrentItem = 1;
+  app_.items.Recreate(kMaxEntryNumber);
+  ScanResult r = Scan(app_, 1, [&lines](const std::string& a, const std::string& b) {
+    lines.push_back(a);
+    lines.push_back(b);
+  });
+  s_ = saved;
+  app_.items = saved_items;
+  if (r.stopped) {
+    lines.clear();
+    return Refuse("Target holds too many items to be indexed - nothing written [any key]", 0);
+  }
+  return true;
+}
+
+bool Rewriter::PrepareTarget() {
+  target_ = app_.view.output_file;
+  if (target_.empty()) return Refuse("No target file - nothing written [any key]", 0);
+  target_index_ = IndexNameFor(app_, target_);
+  // The target must be none of the files being read or replaced, however it is named.
+  std::vector<FileId> own;
+  FileId id;
+  if (!Series() && src_.Identity(id) == 0) own.push_back(id);
+  if (app_.fs.Identity(s_.IndexFileName, id) == 0) own.push_back(id);
+  if (Series())
+    for (int k = 1; k <= s_.ItemCount; ++k)
+      if (app_.fs.Identity(s_.SeriesPath + SeriesMemberName(app_, k), id) == 0) own.push_back(id);
+  const char* kOwn = "Target is this folder or its index file: nothing written [any key]";
+  FileId tid, xid;
+  const bool target_exists = app_.fs.Identity(target_, tid) == 0;
+  const bool index_exists = app_.fs.Identity(target_index_, xid) == 0;
+  for (const FileId& o : own)
+    if ((target_exists && o == tid) || (index_exists && o == xid)) return Refuse(kOwn, 0);
+  if (Upper(target_index_) == Upper(target_) || (target_exists && index_exists && tid == xid))
+    return Refuse("Target is an index file: nothing written [any key]", 0);
+
+  if (int e = app_.fs.Open(target_, OpenMode::Append, target_file_)) return Fail("target", e);
+  if (target_file_.Lock(true) != 0)
+    return Refuse("Target locked by another program (mail delivery?) - try again [any key]", 0);
+  target_length0_ = target_file_.Length();
+  char last = 0;
+  size_t got = 0;
+  target_out_.lf = target_length0_ > 0 ? DetectLfOnly(target_file_) : work_out_.lf;
+  if (target_length0_ > 0) {
+    if (int e = target_file_.ReadAt(target_length0_, &last, 1, got)) return Fail("target", e);
+    target_out_.line_open = !(last == '\n' || (!target_out_.lf && last == '\r'));
+  }
+  target_out_.length = target_length0_;
+  target_out_.file = &target_file_;
+  target_out_.index = &target_index_file_;
+  target_out_.what = "target";
+  target_out_.index_what = "target index";
+
+  // Its index: an index of this target, or none (a new one is made).
+  DosFile probe;
+  int e = app_.fs.Open(target_index_, OpenMode::Read, probe);
+  int64_t index_length = e == 0 ? probe.Length() : 0;
+  if (e != 0 && e != err::kFileNotFound) return Fail("target index", e);
+  if (index_length > 0) {
+    char head[kEntryWidth + 2] = {};
+    if (int r = probe.ReadAt(1, head, sizeof head, got)) return Fail("target index", r);
+    if (!HeaderFits(std::string_view(head, got), index_length, target_length0_))
+      return Refuse("NAME collision: NON-index file with target's INDEX filname: rename that one !",
+                    action_);
+    target_header0_.assign(head, std::min<size_t>(got, size_t(kEntryWidth)));
+  }
+  probe.Close();
+  std::vector<std::string> scanned;
+  if (index_length == 0 && target_length0_ > 0 && !IndexTargetContent(scanned)) return false;
+  target_index_new_ = e != 0;
+  if (int r = app_.fs.Open(target_index_, OpenMode::Append, target_index_file_))
+    return Fail("target index", r);
+  target_index_length0_ = index_length;
+  target_touched_ = true;
+  if (index_length == 0) {
+    // An empty file of that name is as good as none; what it held (nothing) comes back.
+    if (int r = target_index_file_.WriteLine(std::string(size_t(kEntryWidth), ' ')))
+      return Fail("target index", r);
+    for (const std::string& l : scanned)
+      if (int r = target_index_file_.WriteLine(l)) return Fail("target index", r);
+    target_out_.number = int(scanned.size() / 2);
+  } else {
+    target_out_.number = int((index_length - kIndexLine) / kIndexEntry);
+  }
+  return true;
+}
+
+bool Rewriter::CreateWorkFiles() {
+  work_out_.file = &work_.file;
+  work_out_.index = &work_index_.file;
+  work_out_.what = "work file";
+  work_out_.index_what = "work index";
+  if (!KeepsSource()) return true;
+  const std::string first = Series() ? s_.SeriesPath + SeriesMemberName(app_, 1) : s_.SourceFile;
+  const std::string beside = Series() ? s_.SeriesPath + "Kvl2temp.$$$" : s_.SourceFile;
+  if (int e = app_.fs.CreateWork(beside, "Kvl2temp.$$$", first, work_)) return Fail("work file", e);
+  const std::string index_beside = Series() ? beside : s_.IndexFileName;
+  if (int e = app_.fs.CreateWork(index_beside, "Kvl2indx.$$$", Series() ? first : s_.IndexFileName,
+                                 work_index_))
+    return Fail("work index", e);
+  if (int e = work_index_.file.WriteLine(std::string(size_t(kEntryWidth), ' ')))
+    return Fail("work index", e);
+  return true;
+}
+
+bool Rewriter::Defer(Output& out, DosFile& in, int64_t from, int64_t to) {
+  if (from >= to) return true;
+  if (out.copy_from != &in || out.copy_end != from) {
+    if (!FlushCopy(out)) return false;
+    out.copy_from = &in;
+    out.copy_start = from;
+  }
+  out.copy_end = to;
+  out.length += to - from;
+  char c = 0;
+  size_t got = 0;
+  if (int e = in.ReadAt(to - 1, &c, 1, got)) return Fail("folder", e);
+  out.line_open = !(got == 1 && (c == '\n' || (!out.lf && c == '\r')));
+  return true;
+}
+
+bool Rewriter::FlushCopy(Output& out) {
+  if (!out.copy_from) return true;
+  DosFile* in = out.copy_from;
+  out.copy_from = nullptr;
+  const int64_t n = out.copy_end - out.copy_start;
+  int64_t copied = 0;
+  if (int e = out.file->AppendFrom(*in, out.copy_start, n, copied)) return Fail(out.what, e);
+  if (copied != n) {
+    Undo();
+    return Refuse("Folder changed on disk (new mail?): nothing changed, read it again [any key]", 5);
+  }
+  return true;
+}
+
+bool Rewriter::Write(Output& out, std::string_view bytes) {
+  if (bytes.empty()) return true;
+  if (!FlushCopy(out)) return false;
+  if (int e = out.file->Append(bytes)) return Fail(out.what, e);
+  out.length += int64_t(bytes.size());
+  const char last = bytes.back();
+  out.line_open = !(last == '\n' || (!out.lf && last == '\r'));
+  return true;
+}
+
+bool Rewriter::EndLine(Output& out) {
+  return !out.line_open || Write(out, out.lf ? "\n" : "\r\n");
+}
+
+// Bytes [from, to) of a file into an output: as they are when both have the same line
+// end, otherwise line by line with the output's line end.
+bool Rewriter::CopyRange(DosFile& in, bool in_lf, int64_t from, int64_t to, Output& out) {
+  if (in_lf != out.lf) {
+    LineReader reader(&in);
+    reader.Seek(from);
+    std::string line;
+    const char* end = out.lf ? "\n" : "\r\n";
+    for (int64_t at = reader.Position(); at < to; at = reader.Position()) {
+      if (!reader.ReadLine(line, in_lf)) break;
+      if (reader.Position() > to) {
+        reader.Seek(at);  // a line across the item's end: its bytes go as they are
+        break;
+      }
+      if (in_lf && !line.empty() && line.back() == '\r') line.pop_back();
+      if (!Write(out, line) || !Write(out, end)) return false;
+    }
+    if (reader.Error()) return Fail("folder", reader.Error());
+    // A ^Z ends the readable text, not the mail: the rest goes as it is.
+    from = std::min(to, reader.Position());
+  }
+  return Defer(out, in, from, to);
+}
+
+bool Rewriter::CopyItems() {
+  const int n = s_.ItemCount;
+  const bool fuzzy = s_.ReadingMode == Mode::MailFuzzy || Series();
+  // Text before the first item (a poorly formatted folder's preamble) is no item to
+  // delete: it stays in the source, or goes with the first item joined.
+  int64_t preamble_to = Series() ? 1 : app_.items.start[1];
+  if (KeepsSource() && preamble_to > 1) {
+    if (!CopyRange(src_, src_lf_, 1, preamble_to, work_out_)) return false;
+    preamble_to = 1;
+  }
+  for (int i = 1; i <= n; ++i) {
+    const int mark = app_.items.mark[size_t(i)];
+    if (mark == 1) continue;
+    Output& out = (action_ == 4 || (action_ == 8 && mark == 2)) ? target_out_ : work_out_;
+    if (&out == &work_out_) ++kept_;
+    if (!EndLine(out)) return false;
+    const int64_t start = out.length + 1;
+    const int number = out.number + 1;
+    if (start > kMaxEntryStart || number > kMaxEntryNumber) {
+      Undo();
+      return Refuse(std::string("Too many items or bytes for the ") + out.index_what +
+                        " - nothing changed [any key]",
+                    0);
+    }
+    std::string_view e(index_.data() + EntryPosition(i) - 1, size_t(kIndexEntry));
+    std::string line2(e.substr(82, 80));
+    line2 = Pad80(line2.substr(0, line2.find('\r')));
+    std::string line1 = Digits(start, 8) + std::string(e.substr(8, 72));
+    line1.replace(9, 3, MarkText(mark));
+    line2 = Digits(number, 4) + line2.substr(4);
+    // The entry goes in when the item is written: its size may follow the bytes.
+    const int64_t entry_at = out.index->Length() + 1;
+    if (int r = out.index->WriteLine(line1)) return Fail(out.index_what, r);
+    if (int r = out.index->WriteLine(line2)) return Fail(out.index_what, r);
+    out.number = number;
+
+    DosFile member;
+    DosFile* in = &src_;
+    bool in_lf = src_lf_;
+    int64_t from = app_.items.start[size_t(i)];
+    const int64_t limit = app_.items.read_limit;
+    int64_t to = i < n                           ? app_.items.start[size_t(i) + 1]
+                 : limit > 0 && KeepsSource()    ? limit
+                                                 : src_.Length() + 1;
+    if (Series()) {
+      // A member deleted since the series was read is an empty item.
+      int r = app_.fs.Open(s_.SeriesPath + SeriesMemberName(app_, i), OpenMode::Read, member);
+      if (r != 0 && r != err::kFileNotFound) return Fail("series file", r);
+      in = &member;
+      in_lf = r == 0 && DetectLfOnly(member);
+      from = 1;
+      to = r == 0 ? member.Length() + 1 : 1;
+    } else if (&out == &target_out_ && preamble_to > 1) {
+      from = 1;
+      preamble_to = 1;
+    }
+    if (!CopyRange(*in, in_lf, from, to, out)) return false;
+    if (Series() && !FlushCopy(out)) return false;  // the member file closes here
+    if (fuzzy && !EndsWithDotLine(*in, from, to, in_lf)) {
+      if (!EndLine(out) || !Write(out, out.lf ? ".\n" : ".\r\n")) return false;
+    }
+    // A byte size that no longer fits the bytes written (other line ends, a series
+    // member that counted lines) is the size of what was written.
+    const std::string old_size = line2.substr(5, 5);
+    const bool bytes_shown = old_size == RightAligned(SizeText(to - from), 5);
+    if (Series() || (bytes_shown && in_lf != out.lf)) {
+      const std::string size = RightAligned(SizeText(out.length + 1 - start), 5);
+      if (size != old_size)
+        if (int r = out.index->WriteAt(entry_at + kIndexLine + 5, size)) return Fail(out.index_what, r);
+    }
+  }
+  if (app_.items.read_limit > 0 && KeepsSource() && !Series()) {
+    if (!EndLine(work_out_)) return false;
+    unindexed_at_ = work_out_.length;
+    if (!CopyRange(src_, src_lf_, app_.items.read_limit, src_.Length() + 1, work_out_)) return false;
+  }
+  return FlushCopy(work_out_) && FlushCopy(target_out_);
+}
+
+// The new series file: M_ddmmyy.N for the first free N, else NEWMAILS.$$$ (or the next
+// free name of that form); an existing file is never replaced.
+bool Rewriter::ChooseSeriesNames() {
+  int day, month, year;
+  app_.fs.WorkDate(work_, day, month, year);
+  const std::string stem =
+      s_.SeriesPath + "M_" + Digits(day, 2) + Digits(month, 2) + Digits(year % 100, 2) + ".";
+  auto free = [&](const std::string& name) {
+    FileId id;
+    return !app_.fs.IsLink(name) && app_.fs.Identity(name, id) != 0;
+  };
+  for (int d = 0; d <= 9; ++d) {
+    std::string name = stem + std::to_string(d);
+    if (free(name) && free(IndexNameFor(app_, name))) {
+      result_ = name;
+      result_index_ = IndexNameFor(app_, name);
+      return true;
+    }
+  }
+  for (int d = 0; d <= 9; ++d) {
+    std::string name = s_.SeriesPath + (d == 0 ? "NEWMAILS" : "NEWMAIL" + std::to_string(d)) + ".$$$";
+    if (!free(name) || !free(IndexNameFor(app_, name))) continue;
+    result_ = name;
+    result_index_ = IndexNameFor(app_, name);
+    const size_t cut = s_.SeriesPath.size();
+    ErrorBeep(app_);
+    StatusPrompt(app_);
+    app_.con.Write("Names <M_ddmmyy.N_X> not free: files are named " + result_.substr(cut) + ", " +
+                   result_index_.substr(cut) + " !!");
+    app_.con.WaitKey();
+    TextColors(app_);
+    return true;
+  }
+  Undo();
+  return Refuse("No free name for the new mail file in " + s_.SeriesPath + " [any key]", 0);
+}
+
+bool Rewriter::WriteHeaders() {
+  if (KeepsSource()) {
+    if (Series() && !ChooseSeriesNames()) return false;
+    std::string label = Series() ? ModeLabel(Mode::MailNews, result_)
+                                 : HeaderLabel(index_.substr(0, size_t(kEntryWidth)));
+    if (label.empty()) label = ModeLabel(s_.ReadingMode, s_.SourceFile);
+    const int64_t recorded = unindexed_at_ >= 0 ? unindexed_at_ : work_out_.length + 1;
+    const std::string header = Pad80("* " + std::to_string(recorded) + " " + label);
+    if (int e = work_index_.file.WriteAt(1, header)) return Fail("work index", e);
+  }
+  if (ToTarget()) {
+    std::string label = HeaderLabel(target_header0_);
+    if (label.empty())
+      label = ModeLabel(Series() ? Mode::MailNews : s_.ReadingMode, target_);
+    const std::string header = Pad80("* " + std::to_string(target_out_.length + 1) + " " + label);
+    if (int e = target_file_.Sync()) return Fail("target", e);
+    if (int e = target_index_file_.WriteAt(1, header)) return Fail("target index", e);
+    if (int e = target_index_file_.Sync()) return Fail("target index", e);
+    if (target_index_new_) app_.fs.SyncDirOf(target_index_);
+  }
+  return true;
+}
+
+// The complete files take their places: target first (it is complete and on disk),
+// then the source, then its index. The source's size is compared once more under the
+// lock, so mail delivered meanwhile would stop the rewrite here.
+bool Rewriter::Commit() {
+  if (!Series() && src_.Length() != s_.SourceSize) {
+    Undo();
+    return Refuse("Folder changed on disk (new mail?): nothing changed, read it again [any key]", 5);
+  }
+  if (!KeepsSource()) {
+    // Joined: the items are in the target; only now may the source go.
+    int e = Series() ? 0 : app_.fs.Delete(s_.SourceFile);
+    if (e != 0) {
+      Undo();
+      return Refuse("Rewrite failed (folder: " + ErrorText(e) + ") - nothing changed [any key]", 0);
+    }
+    app_.fs.Delete(s_.IndexFileName);
+    app_.fs.SyncDirOf(Series() ? s_.IndexFileName : s_.SourceFile);
+    return true;
+  }
+  const std::string& mail = Series() ? result_ : s_.SourceFile;
+  const std::string& index = Series() ? result_index_ : s_.IndexFileName;
+  if (int e = work_index_.file.Sync()) return Fail("work index", e);
+  if (int e = app_.fs.PutInPlace(work_, mail, !Series())) return Fail("folder", e);
+  target_touched_ = false;  // the moved items are gone from the source: they stay there
+  if (int e = app_.fs.PutInPlace(work_index_, index, !Series())) {
+    // The new folder is in place; an old index must not describe it.
+    app_.fs.DropWork(work_index_);
+    if (!Series()) app_.fs.Delete(index);
+    s_.IndexPresent = 0;
+    Refuse("Index not replaced (" + ErrorText(e) + "): the folder is indexed anew [any key]",
+           action_);
+    return true;
+  }
+  if (Series()) app_.fs.Delete(s_.IndexFileName);
+  s_.IndexPresent = 1;
+  return true;
+}
+
+// A result that cannot be read back goes; one that merely cannot be read now stays.
+void Rewriter::CheckResult() {
+  if (s_.SourceFile.empty()) {
+    s_.BrowseSpec = s_.CurrentPath + "*.*";
+    return;
+  }
+  int e = 0;
+  switch (ProbeSource(app_, s_.SourceFile, e)) {
+    case SourceState::Readable:
+      return;
+    case SourceState::Empty:
+      app_.fs.Delete(s_.SourceFile);
+      if (!s_.IndexFileName.empty()) app_.fs.Delete(s_.IndexFileName);
+      break;
+    case SourceState::Missing:
+      if (!s_.IndexFileName.empty()) app_.fs.Delete(s_.IndexFileName);
+      break;
+    case SourceState::Unreadable:
+      DiskMessageHandler(app_, e);
+      break;
+  }
+  s_.SourceFile.clear();
+  s_.IndexPresent = 0;
+  s_.BrowseSpec = s_.CurrentPath + "*.*";
+  s_.PendingAction = 0;
+}
+
+void Rewriter::Finish() {
+  ReleaseLocks();
+  if (action_ == 4) {
+    s_.SourceFile.clear();
+    s_.IndexFileName.clear();
+    s_.IndexPresent = 0;
+  } else if (Series()) {
+    s_.SourceFile = result_;
+    s_.IndexFileName = result_index_;
+    s_.SeriesActive = 0;
+    s_.SeriesKind = 0;
+    s_.ReadingMode = Mode::MailNews;
+  }
+  app_.items.Recreate(s_.MaxItems);
+  s_.ItemCount = action_ == 4 ? 0 : kept_;
+  s_.CurrentItem = 1;
+  s_.BrowseSpec.clear();
+  CheckResult();
+}
+
+void Rewriter::Run() {
+  if (action_ != 3 && action_ != 4 && action_ != 5 && action_ != 8) return;
+  if (!CheckSource()) return;
+  work_out_.lf = Series() ? false : src_lf_;
+  if (Series() && s_.ItemCount >= 1) {
+    DosFile first;
+    if (app_.fs.Open(s_.SeriesPath + SeriesMemberName(app_, 1), OpenMode::Read, first) == 0)
+      work_out_.lf = DetectLfOnly(first);
+  }
+  if (ToTarget() && !PrepareTarget()) {
+    Undo();
+    return;
+  }
+  // The new indexes take the marks from the table; the old one is written only for the
+  // flush list it comes with, and only now: a refused rewrite changes no file.
+  if (s_.FlushListMode) StoreMarks(app_);
+  if (!CreateWorkFiles() || !CopyItems() || !WriteHeaders() || !Commit()) return;
+  Finish();
+}
+
+}  // namespace
+
+SourceState ProbeSource(App& app, const std::string& name, int& error) {
+  error = 0;
+  DosFile f;
+  int e = app.fs.Open(name, OpenMode::Read, f);
+  if (e == err::kFileNotFound || e == err::kPathNotFound) return SourceState::Missing;
+  // One byte tells an emptied file from a readable one; its first line may be huge.
+  char c;
+  size_t got = 0;
+  if (e == 0) e = f.ReadAt(1, &c, 1, got);
+  if (e != 0) {
+    error = e;
+    return SourceState::Unreadable;
+  }
+  return got == 1 ? SourceState::Readable : SourceState::Empty;
+}
+
+void Rewrite(App& app) { Rewriter(app).Run(); }
+
+}  // namespace kv
