@@ -668,7 +668,6 @@ int DosFs::TestDir(std::string_view dos) const {
 }
 
 bool DosFs::FileExists(std::string_view dos) const { return TestFile(dos) == 0; }
-
 bool DosFs::DirExists(std::string_view dos) const { return TestDir(dos) == 0; }
 
 // ---------------------------------------------------------------------------------
