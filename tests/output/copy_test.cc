@@ -123,6 +123,20 @@ TEST(Block, OnlyABlockStartCopiesThatLine) {
   EXPECT_EQ(r.File("MAILFILE.###"), r.ShotAt(0).Trimmed(2) + "\r\n");
 }
 
+// In long-item mode a block line is the whole source line, not the part on the screen.
+TEST(Block, LongItemLinesAreWholeSourceLines) {
+  Reading r;
+  std::string text;
+  for (int n = 1; n <= 300; ++n) text += "line " + std::to_string(n) + std::string(100, '-') + "\r\n";
+  r.Source("BIG.TXT", text, Mode::TextHtml);
+  r.app.memory_budget = 32772 + 4000;  // too little for a line table of the text
+  ASSERT_TRUE(r.Read("<Down><F1><End><End><F2><F4><Enter><Esc>"));
+  ASSERT_TRUE(r.app.s.SourceFile.empty());
+  EXPECT_EQ(r.ShotAt(1).Trimmed(1).size(), 80u);  // the screen shows 80 characters
+  const std::string line = std::string(100, '-') + "\r\n";
+  EXPECT_EQ(r.File("MAILFILE.###"), "line 2" + line + "line 3" + line);
+}
+
 // ------------------------------------------------------------------ targets
 
 // Names typed as the new target that are the open source or its index.
