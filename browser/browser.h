@@ -24,6 +24,7 @@ void CollectSeries(App& app);
 // `start_in_dir_view` (or in target mode with an empty list path) it opens on the
 // directory view. The chosen line is left in BrowseSpec; the browser's directory list
 // and split-path values are as they were at the call.
+// ESC on a window without a line chooses nothing: BrowseSpec stays as the caller left it.
 enum class ListMode { Target, Buffer };
 void PickFromList(App& app, ListMode mode, const std::string& list_file,
                   std::string& target_list_path, bool start_in_dir_view);

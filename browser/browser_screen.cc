@@ -200,29 +200,6 @@ Outcome DirUpDialog(App& app) {
   }
 }
 
-// A drive is ready when a file can be made in its root. A root we may not write to
-// (a read-only medium, "/" for a normal user) is still ready when it can be read,
-// and a probe file that is already there is not ours to delete.
-bool DriveReady(App& app, char letter) {
-  if (!app.fs.DriveMapped(letter)) return false;
-  const std::string root = std::string(1, letter) + ":\\";
-  const std::string probe = root + "$n$o$n$e.$x$";
-  if (app.fs.FileExists(probe)) return true;
-  DosFile f;
-  int rc = app.fs.Open(probe, OpenMode::Write, f);
-  if (rc == 0) {
-    rc = f.Close();
-    if (app.fs.Delete(probe) != 0) rc = -1;
-    return rc == 0;
-  }
-  if (rc == err::kAccessDenied || rc == err::kPermission) {
-    FindEntry e;
-    int found = app.fs.FindFirst(root + "*.*", attr::kDirectory, e);
-    return found == 0 || found == err::kFileNotFound;
-  }
-  return false;
-}
-
 Outcome ChangeDrive(App& app, char letter) {
   letter = Upper(std::string(1, letter))[0];
   StatusPrompt(app);

@@ -218,6 +218,13 @@ void ListDirectory(App& app) {
   SortEntries(app);
 }
 
+bool DriveReady(App& app, char letter) {
+  if (!app.fs.DriveMapped(letter)) return false;
+  std::vector<FindEntry> found;
+  int rc = app.fs.FindAll(std::string(1, letter) + ":\\*.*", attr::kDirectory, found);
+  return rc == 0 || rc == err::kFileNotFound;
+}
+
 void BuildList(App& app) {
   // The list window lists with CmdLineSource set while a series is being read; the
   // series list must survive that.

@@ -46,5 +46,8 @@ bool SeriesMember(std::string_view field, bool is_dir, int kind, std::string_vie
 // Browse and list-only mode: the sorted list of BrowseSpec's directory in app.dir,
 // with CurrentPath and SplitDrive set; a failing first search shows its message.
 void ListDirectory(App& app);
+// A drive can be changed to when its root can be listed. Nothing is written there: a
+// root we may not write to ("/" for an ordinary user) is still a drive to read from.
+bool DriveReady(App& app, char letter);
 
 }  // namespace kv

@@ -36,32 +36,6 @@ void NotRun(App& app, const std::string& program) {
   app.con.WaitKey();
 }
 
-std::vector<std::string> Words(const std::string& s) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && s[i] == ' ') ++i;
-    size_t j = s.find(' ', i);
-    if (j == std::string::npos) j = s.size();
-    if (j > i) out.push_back(s.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
-
-// EditorCommand as arguments: "edit" is the editor found on this system.
-std::vector<CommandArg> EditorArgs(App& app) {
-  std::vector<std::string> words = Words(app.s.EditorCommand);
-  std::vector<CommandArg> args;
-  if (words.empty() || Lower(words[0]) == "edit" || Lower(words[0]) == "edit.com") {
-    args = EditorCommand(app.cmd);
-  } else {
-    args.push_back({CommandArg::Program, words[0]});
-  }
-  for (size_t i = 1; i < words.size(); ++i) args.push_back({CommandArg::Text, words[i]});
-  return args;
-}
-
 // The copy dialog: its key row, and the target on the status row.
 void DrawCopyDialog(App& app, const std::string& source_name) {
   Shared& s = app.s;
@@ -365,13 +339,9 @@ OpEnd PrintEntry(App& app, int index) {
 }
 
 OpEnd EditEntry(App& app, int index) {
-  Shared& s = app.s;
   TextColors(app);
   app.con.Clear();
-  if (Trim(s.EditorCommand).empty()) s.EditorCommand = "EDIT";
-  std::vector<CommandArg> args = EditorArgs(app);
-  args.push_back({CommandArg::DosPath, PathOf(app, index)});
-  if (app.cmd.Run(args) < 0) NotRun(app, args.front().value);
+  EditFile(app, PathOf(app, index));
   TextColors(app);
   app.con.Clear();
   return OpEnd::WholeScreen;

@@ -18,6 +18,9 @@ struct ViewerState {
   std::string search;
   std::string grabbed;
   std::string output_file;   // current output file
+  // Buffer-file dialog: TAB or F4 found no buffer list; F4 asked for the list window.
+  bool buffer_list_missing = false;
+  bool buffer_window_wanted = false;
 };
 
 // Char-list in force: pairs of texts of at most 8 characters.

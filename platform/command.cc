@@ -313,4 +313,17 @@ std::vector<CommandArg> EditorCommand(const CommandRunner& runner) {
 
 std::string EditorProgram(const CommandRunner& runner) { return EditorCommand(runner).front().value; }
 
+std::vector<CommandArg> EditorCommandFor(const CommandRunner& runner, std::string_view setting) {
+  std::vector<std::string> words = SplitWords(setting);
+  if (words.empty()) return EditorCommand(runner);
+  if (words.size() == 1) {
+    for (const char* dos : {"EDIT", "EDIT.COM", "EDIT.EXE"})
+      if (EqualNoCase(words[0], dos)) return EditorCommand(runner);
+  }
+  std::vector<CommandArg> args;
+  args.push_back({CommandArg::Program, words[0]});
+  for (size_t i = 1; i < words.size(); ++i) args.push_back({CommandArg::Text, words[i]});
+  return args;
+}
+
 }  // namespace kv

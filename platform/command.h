@@ -61,5 +61,8 @@ std::string ShellQuote(std::string_view text);
 // $VISUAL and $EDITOR may carry options ("emacs -nw"); they come back split.
 std::vector<CommandArg> EditorCommand(const CommandRunner& runner);
 std::string EditorProgram(const CommandRunner& runner);  // its first word
+// The editor a setting names: "edit" (any case, also EDIT.COM or EDIT.EXE) is the one
+// above; anything else is a program with its options, split at blanks.
+std::vector<CommandArg> EditorCommandFor(const CommandRunner& runner, std::string_view setting);
 
 }  // namespace kv

@@ -70,14 +70,6 @@ bool ShowFailure(App& app, const std::string& said, const std::string& output) {
   return !output.empty() && app.fs.FileExists(output);
 }
 
-// Runs the editor on the decoded file. Stands in for the viewer's Edit until that
-// lives in one place with copy and print.
-void EditDecodedFile(App& app) {
-  std::vector<CommandArg> args = EditorCommand(app.cmd);
-  args.push_back({CommandArg::DosPath, app.view.output_file});
-  app.cmd.Run(args);
-}
-
 }  // namespace
 
 bool Decode(App& app) {
@@ -142,7 +134,7 @@ bool Decode(App& app) {
       after = TranslateKey(app.keys, kViewerBlock, c.WaitKey());
     }
     app.fs.Delete(hand_off);
-    if (after == key::F(5)) EditDecodedFile(app);
+    if (after == key::F(5)) EditFile(app, app.view.output_file);
     return true;
   }
   DrawViewerStatus(app);

@@ -76,6 +76,10 @@ bool ChooseReplyFileName(App& app);
 void CopyFromViewer(App& app);
 void PrintFromViewer(App& app);
 void EditOutputFile(App& app);
+// Runs EditorCommand on one file (the name goes to the editor as one argument, whatever
+// blanks or quotes it holds); false, after a message, when no editor could be started.
+// The caller redraws.
+bool EditFile(App& app, const std::string& dos_file);
 // F4 in the index list: copies item CurrentItem through the buffer-file dialog; the
 // list redraws afterwards.
 void CopyFromIndexList(App& app);

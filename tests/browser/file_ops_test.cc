@@ -295,7 +295,8 @@ TEST_F(FileOps, ListWindowReentryComesBackToTheSameEntry) {
   dir.Write("B.TXT", "b");
   app.s.CopyTarget = "D:\\";
   app.s.TargetListPath = "C:\\OLD\\PATHLIST.KVL";
-  ASSERT_TRUE(Browse("<Down><F4><F4><Esc><Esc>"));
+  // In the window: drive D:, whose root is empty; ESC there chooses nothing.
+  ASSERT_TRUE(Browse("<Down><F4><F4>d<Esc><Esc><Esc>"));
   EXPECT_EQ(app.s.TargetListPath, "");  // no list in C:\ -> the directory view
   size_t again = FirstWith("Copy to: D:\\[+", 3);
   ASSERT_LT(again, con.shots.size());
@@ -304,7 +305,7 @@ TEST_F(FileOps, ListWindowReentryComesBackToTheSameEntry) {
   EXPECT_EQ(con.shots.at(again).col1_colors[5], test::kPrompt);
   EXPECT_EQ(con.shots.at(again).col1_colors[4], test::kText);
   dir.Write("PATHLIST.KVL", "D:\\\r\n");
-  ASSERT_TRUE(Browse("<F4><F4><Esc><Esc>"));
+  ASSERT_TRUE(Browse("<F4><F4><Esc><Esc><Esc>"));  // ESC in the window takes "D:\"
   EXPECT_EQ(app.s.TargetListPath, "C:\\PATHLIST.KVL");
   EXPECT_EQ(app.s.BrowseSpec, "C:\\*.*");
 }

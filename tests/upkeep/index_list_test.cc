@@ -438,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(IndexList, JoinWithoutTargetStaysInTheList) {
   for (const char* key : {"<F6>", "<C-F6>"}) {
     List l;
-    ASSERT_TRUE(l.Show(std::string(key) + "y<Esc>"));
+    ASSERT_TRUE(l.Show(std::string(key) + "y<Esc><Esc>"));  // ESC in the target dialog
     EXPECT_EQ(l.app.s.PendingAction, 0) << key;
     EXPECT_EQ(List::ItemOn(l.LastShot(), 0), 1);
   }
