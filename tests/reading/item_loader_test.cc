@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "common/prompts.h"
 #include "reading/index_file.h"
 #include "reading/scanner.h"
 #include "tests/reading/reading_fixture.h"
@@ -362,6 +363,86 @@ TEST_F(ItemLoaderTest, LfSourceLoadsLikeItsCrLfCopy) {
       EXPECT_FALSE(app.loaded.LongItem);
       EXPECT_EQ(Shown(), c.shown);
       EXPECT_EQ(FetchWholeLine(app, 1), Text("a        b", 80));
+    }
+  }
+}
+
+// The files a text is made of, each shown through the line table (cut rule) and as a
+// long item: the lines on screen are the source's lines by its line rule, whatever
+// path found their ends.
+TEST_F(ItemLoaderTest, TypicalFilesShowTheirLinesInBothTables) {
+  std::string crlf, lf;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = "line " + std::to_string(i) + " of an ordinary text file";
+    crlf += text + "\r\n";
+    lf += text + "\n";
+  }
+  std::string stray = crlf;
+  for (size_t at = 100; at < stray.size(); at += 997)
+    if (stray[at] == '\r') stray.erase(at, 1);
+  const struct {
+    const char* name;
+    std::string data;
+  } cases[] = {
+      {"CR LF", crlf},
+      {"LF", lf},
+      {"CR LF with stray LF-only lines", stray},
+      {"no line end after the last line", crlf + "last words"},
+      {"a 10 MB line", "first\r\n" + std::string(10 << 20, 'w') + "\r\nafter\r\n"},
+      {"empty", ""},
+      {"only line ends", std::string(500, '\n') + std::string(300, '\r')},
+  };
+  for (const auto& c : cases) {
+    for (bool long_item : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.name << (long_item ? ", long item" : ", line table"));
+      Source("T.TXT", c.data, Mode::TextHtml);
+      s.ItemCount = s.CurrentItem = 1;
+      s.WrapLines = 0;
+      s.DisplayWidth = 80;
+      app.items.Recreate(1);
+      app.items.start[1] = 1;
+      ExamineSource(app);
+      // The source's lines by the rule the examination chose, cut to the screen.
+      V lines;
+      const bool lf_rule = s.LfOnly != 0;
+      for (size_t at = 0; at < c.data.size();) {
+        size_t end = c.data.find(lf_rule ? '\n' : '\r', at);
+        if (end == std::string::npos) end = c.data.size();
+        std::string line = c.data.substr(at, end - at);
+        at = end + 1;
+        if (lf_rule && !line.empty() && line.back() == '\r') line.pop_back();
+        if (!lf_rule && at < c.data.size() && c.data[at] == '\n') ++at;
+        lines.push_back(line);
+      }
+      V want;
+      for (const std::string& line : lines) {
+        if (long_item) {
+          want.push_back(TrimRight(line.substr(0, 80)));
+          continue;
+        }
+        // The cut rule: an LF or CR inside a line starts a display line of its own.
+        if (line.empty()) want.push_back("");
+        for (size_t i = 0; i < line.size();) {
+          size_t end = std::min(line.find_first_of("\r\n", i), line.size());
+          for (size_t p = i; p < end; p += 80)
+            want.push_back(TrimRight(line.substr(p, std::min<size_t>(80, end - p))));
+          i = end + 1;
+        }
+      }
+      if (want.empty() && !long_item) want.push_back("");  // a table holds one line at least
+      // Room for the positions of every line, not for the text.
+      const int64_t size = int64_t(c.data.size());
+      app.memory_budget = long_item ? kMemoryReserve + size / 4 + 1 : int64_t(1) << 30;
+      s.SourceSize = size;
+      ASSERT_TRUE(Load(1));
+      ASSERT_EQ(app.loaded.LongItem, long_item);
+      const V shown = Shown();
+      EXPECT_EQ(shown.size(), want.size());
+      for (size_t i = 0; i < std::min(shown.size(), want.size()); ++i)
+        if (shown[i] != want[i]) {
+          ADD_FAILURE() << "line " << i + 1 << ": [" << shown[i] << "] not [" << want[i] << "]";
+          break;
+        }
     }
   }
 }
