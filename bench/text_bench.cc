@@ -51,9 +51,11 @@ void OpenText(bool crlf) {
   std::printf("text open, %.1f MB, %s: first page %.3f s (%s), wc -l %.3f s (%s lines)\n",
               double(size) / kMiB, ends, r.seconds, r.long_item ? "long item" : "line table", wc,
               count.c_str());
-  std::printf("  bytes read %.1f MB of %.1f MB\n", double(r.bytes_read) / kMiB, double(size) / kMiB);
+  const int64_t extra = r.bytes_read - size;
+  std::printf("  bytes read: the file's %lld and %lld more (one read block is %zu)\n",
+              (long long)size, (long long)extra, LineReader::kBlock);
   Report(std::string("text open 95 MB, ") + ends, r.seconds, "wc -l", wc, 1.2,
-         "read " + std::to_string(r.bytes_read / kMiB) + " of " + std::to_string(size / kMiB) + " MB");
+         "read the file + " + std::to_string(extra / 1024) + " KB");
 }
 
 // With the memory a machine of today has free, the same text is held as display lines.

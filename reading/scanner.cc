@@ -17,9 +17,12 @@ bool DetectLfOnly(DosFile& file) {
   const int64_t length = file.Length();
   std::vector<char> buf(1 << 16);
   int lf = 0, cr = 0;
-  for (int64_t pos = 1; lf < 4;) {
+  // Four line ends are mostly in the first few hundred bytes, and the reading reads
+  // them again: small reads first.
+  size_t want = 4096;
+  for (int64_t pos = 1; lf < 4; want = std::min(want * 2, buf.size())) {
     size_t got = 0;
-    if (file.ReadAt(pos, buf.data(), buf.size(), got) != 0 || got == 0) break;
+    if (file.ReadAt(pos, buf.data(), want, got) != 0 || got == 0) break;
     const char* p = buf.data();
     const char* end = p + got;
     while (p < end && lf < 4) {
