@@ -45,7 +45,8 @@ class LineTable {
   }
   // The text cut or padded to the field width.
   void push_back(std::string_view text) {
-    if (count_ % kPerBlock == 0) blocks_.push_back(std::make_unique<char[]>(kPerBlock * kField));
+    // Not value-initialised: every field is written before it is read.
+    if (count_ % kPerBlock == 0) blocks_.emplace_back(new char[kPerBlock * kField]);
     ++count_;
     Set(count_ - 1, text);
   }

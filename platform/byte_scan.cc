@@ -80,6 +80,22 @@ size_t FindEveryOf(const char* p, size_t n, char a, char b, uint32_t* out, size_
 #endif
 }
 
+bool HasControlByte(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  size_t i = 0, n = s.size();
+#if defined(__x86_64__)
+  const __m128i top = _mm_set1_epi8(31);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // v <= 31, unsigned: the minimum of v and 31 is v itself.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v))) return true;
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] < 32) return true;
+  return false;
+}
+
 size_t FindEither(std::string_view s, char a, char b, size_t from) {
   if (from >= s.size()) return std::string_view::npos;
   const char* p = s.data() + from;

@@ -15,6 +15,10 @@ size_t FindEvery(const char* p, size_t n, char c, uint32_t* out, size_t cap);
 // The same for the bytes equal to a or to b, in one sweep.
 size_t FindEveryOf(const char* p, size_t n, char a, char b, uint32_t* out, size_t cap);
 
+// True when a byte of s is below 32 (TAB, FF, CR, LF ...): most lines have none, and
+// then need no clean-up and no splitting.
+bool HasControlByte(std::string_view s);
+
 // The first byte equal to a or b at or after `from`, or npos: two memchr calls, where
 // find_first_of makes one per character of the text.
 size_t FindEither(std::string_view s, char a, char b, size_t from = 0);

@@ -51,6 +51,18 @@ void DisplayLineBuilder::AddLine(const std::string& line) {
     Cut(line);
 }
 
+void DisplayLineBuilder::AddPlainLine(std::string_view line) {
+  if (!wrap_ && !line.empty()) {
+    for (size_t p = 0; p < line.size(); p += size_t(width_)) Store(line.substr(p, size_t(width_)));
+    return;
+  }
+  if (wrap_ && !mail_ && carry_.empty() && !line.empty() && line.size() <= size_t(width_)) {
+    Store(line);
+    return;
+  }
+  AddLine(std::string(line));
+}
+
 void DisplayLineBuilder::Cut(std::string_view line) {
   if (line.empty()) {
     Store("");

@@ -21,6 +21,8 @@ class DisplayLineBuilder {
   DisplayLineBuilder(int width, bool wrap, bool mail, Sink sink);
 
   void AddLine(const std::string& line);  // a cleaned (and remapped) source line
+  // The same for a line known to hold no byte below 32 (nothing to clean or split).
+  void AddPlainLine(std::string_view line);
   void Finish();                          // end of the item: a pending carry-over is stored
   bool Overflow() const { return overflow_; }
 

@@ -118,10 +118,15 @@ TableOutcome ReadTable(App& app, const ItemPlace& p, int64_t free_bytes) {
   while (!(p.until && L.reader.Position() >= p.until) &&
          L.reader.ReadLine(line, s.LfOnly != 0, keep, &length)) {
     if (length > free_bytes) return TableOutcome::LineTooLong;
-    if (FindEither(line, '\t', '\f') != std::string::npos)
-      line = CleanLine(line, s.TabExpand != 0, s.TabWidth);
-    if ((s.RemapMode == 1 || s.RemapMode == 2) && !line.empty() && !MapLine(app, line)) continue;
-    builder.AddLine(line);
+    const bool remap = (s.RemapMode == 1 || s.RemapMode == 2) && !line.empty();
+    if (!remap && !HasControlByte(line)) {
+      builder.AddPlainLine(line);
+    } else {
+      if (FindEither(line, '\t', '\f') != std::string::npos)
+        line = CleanLine(line, s.TabExpand != 0, s.TabWidth);
+      if (remap && !MapLine(app, line)) continue;
+      builder.AddLine(line);
+    }
     if (builder.Overflow()) return TableOutcome::Overflow;
   }
   builder.Finish();

@@ -50,6 +50,23 @@ TEST(FindEvery, LooksOnlyInsideTheGivenBytes) {
   EXPECT_EQ(out[1], 42u);
 }
 
+TEST(HasControlByte, AnyByteBelow32AtAnyPlace) {
+  for (size_t n : {0, 1, 15, 16, 17, 40}) {
+    std::string s(n, 'x');
+    EXPECT_FALSE(HasControlByte(s)) << n;
+    std::string high(n, '\xE9');  // bytes above 127 are not control bytes
+    EXPECT_FALSE(HasControlByte(high)) << n;
+    for (size_t at = 0; at < n; ++at) {
+      for (char c : {'\t', '\f', '\r', '\n', '\0', '\x1f'}) {
+        std::string t = s;
+        t[at] = c;
+        EXPECT_TRUE(HasControlByte(t)) << n << " at " << at << " byte " << int(c);
+      }
+    }
+  }
+  EXPECT_FALSE(HasControlByte(" ~\x7f"));
+}
+
 TEST(FindEither, FirstOfTwoBytes) {
   const struct {
     std::string text;
