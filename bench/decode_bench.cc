@@ -67,7 +67,8 @@ void DecodeBench() {
   std::printf("  load, mark all, hand-off and b64dcode:  %8.2f ms\n", viewer * 1e3);
   std::printf("  base64 -d -i of the same file:          %8.2f ms\n", tool * 1e3);
   std::printf("  ratio:                                  %8.2f\n", viewer / tool);
-  std::printf("  peak memory: %ld KiB\n", PeakKiB());
+  Report("decode 30 MiB of Base64 (load, mark, b64dcode)", viewer, "base64 -d", tool, 0,
+         same ? "" : "decoded WRONGLY");
 }
 
 Register reg("decode", DecodeBench);

@@ -85,7 +85,7 @@ void DirBench() {
   std::printf("  browse (list, draw, 300 PgDn, End):     %8.2f ms\n", browse * 1e3);
   std::printf("  ls -l of the same directory:            %8.2f ms\n", ls * 1e3);
   std::printf("  ratio build list / ls -l:               %8.2f\n", list / ls);
-  std::printf("  peak memory: %ld KiB\n", PeakKiB());
+  Report("directory list of " + std::to_string(kFiles) + " files", list, "ls -l", ls);
 }
 
 Register reg("dir_list", DirBench);

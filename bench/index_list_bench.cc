@@ -107,7 +107,7 @@ void IndexListPaging() {
   std::printf("  F7 index search, no match: %" PRId64 " bytes read, %.3f ms; grep -c -F: %.3f ms; "
               "ratio %.1f\n",
               bytes, s * 1e3, grep * 1e3, s / grep);
-  std::printf("  peak memory: %ld KiB\n", PeakKiB());
+  Report("index search of every entry, no match", s, "grep -c -F", grep);
 }
 
 const Register reg("index_list", IndexListPaging);

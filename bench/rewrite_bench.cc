@@ -80,7 +80,8 @@ void FlushOne(const char* eol_name, const std::string& eol) {
               "cp + sync of the folder %.3f s; ratio %.2f\n",
               kItems, double(size) / (1 << 20), eol_name, ours, double(after) / (1 << 20), tool,
               tool > 0 ? ours / tool : 0.0);
-  std::printf("  peak memory %ld KiB\n", PeakKiB());
+  Report("flush of 1 item, " + std::to_string((size + (1 << 19)) >> 20) + " MB folder, " + eol_name,
+         ours, "cp + sync", tool, 2.0);
 }
 
 void FlushOneItem() {
