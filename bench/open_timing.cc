@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/bench_app.h"
 #include "common/app.h"
 #include "common/keys.h"
 #include "frame/main_loop.h"
@@ -14,18 +15,16 @@
 namespace kv::bench {
 namespace {
 
-// Notes when each key is asked for and whether the format question was on screen.
-class TimedConsole : public ScriptConsole {
+// Notes, with each key asked for, whether the format question was on screen and what
+// the loader had read by then.
+class OpenConsole : public TimedConsole {
  public:
-  std::string WaitKey() override {
-    at.push_back(std::chrono::steady_clock::now());
+  void Asked() override {
     format.push_back(RowText(Rows()).find("Format: ") != std::string::npos);
     long_item.push_back(app && app->loaded.LongItem);
     items.push_back(app ? app->s.ItemCount : 0);
-    return ScriptConsole::WaitKey();
   }
   const App* app = nullptr;
-  std::vector<std::chrono::steady_clock::time_point> at;
   std::vector<bool> format, long_item;
   std::vector<int> items;
 };
@@ -34,7 +33,7 @@ class TimedConsole : public ScriptConsole {
 
 OpenResult OpenThroughMainLoop(const std::string& dir, const std::string& name, int mode,
                                int64_t budget) {
-  TimedConsole con;
+  OpenConsole con;
   DosFs fs({{'C', dir}}, 'C', "");
   CommandRunner cmd(fs, con);
   App app(con, fs, cmd);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "bench/bench_app.h"
 #include "common/app.h"
 #include "platform/command.h"
 #include "platform/dos_fs.h"
@@ -43,17 +44,6 @@ int64_t MakeMailFolder(const std::string& path, const std::string& eol) {
   }
   return size;
 }
-
-struct BenchApp {
-  explicit BenchApp(const std::string& dir) : fs({{'C', dir}}, 'C', "") {
-    app.s.CurrentPath = "C:\\";
-    app.s.MaxItems = kItems;
-  }
-  ScriptConsole con{25};
-  DosFs fs;
-  CommandRunner cmd{fs, con};
-  App app{con, fs, cmd};
-};
 
 void FlushOne(const char* eol_name, const std::string& eol) {
   Scratch dir;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "bench/bench_app.h"
 #include "common/app.h"
 #include "platform/command.h"
 #include "platform/dos_fs.h"
@@ -22,17 +23,6 @@ namespace {
 
 constexpr int kItems = 9999;
 constexpr int64_t kMiB = 1 << 20;
-
-struct BenchApp {
-  explicit BenchApp(const std::string& dir) : fs({{'C', dir}}, 'C', "") {
-    app.s.CurrentPath = "C:\\";
-    app.s.MaxItems = kItems;
-  }
-  ScriptConsole con{25};
-  DosFs fs;
-  CommandRunner cmd{fs, con};
-  App app{con, fs, cmd};
-};
 
 // Opens a generated folder of ordinary mail as a user does (scan, index written, first
 // item shown), beside grep counting the lines the scan keys on, then opens it again

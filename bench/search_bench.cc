@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/bench.h"
+#include "bench/bench_app.h"
 #include "common/app.h"
 #include "platform/command.h"
 #include "platform/dos_fs.h"
@@ -18,17 +19,6 @@ namespace {
 
 constexpr int kFolderItems = 9999;
 const std::string kNeedle = "quokka-7311";
-
-struct SearchApp {
-  explicit SearchApp(const std::string& dir) : fs({{'C', dir}}, 'C', "") {
-    app.s.CurrentPath = "C:\\";
-    app.s.MaxItems = kFolderItems;
-  }
-  ScriptConsole con{25};
-  DosFs fs;
-  CommandRunner cmd{fs, con};
-  App app{con, fs, cmd};
-};
 
 // Mail lines of 60 to 80 characters; `long_line` bytes on one line of item `at`, and
 // the needle at the end of item `at`. The item starts go into the app's table.
@@ -81,7 +71,7 @@ double FolderSearchSeconds(App& app, int& found) {
 void CompareFolderSearch(const char* what, int items, int body, int at, size_t long_line, bool lf) {
   Scratch dir;
   const std::string host = dir.path() + "/BOX.TXT";
-  SearchApp b(dir.path());
+  BenchApp b(dir.path(), kFolderItems);
   const int64_t size = WriteFolder(b.app, host, items, body, at, long_line, lf ? "\n" : "\r\n");
   b.app.s.SourceFile = "C:\\BOX.TXT";
   b.app.s.LfOnly = lf;
@@ -121,7 +111,7 @@ void LongLineSearch() {
     out.write(text.data(), std::streamsize(text.size()));
     size = int64_t(text.size());
   }
-  SearchApp b(dir.path());
+  BenchApp b(dir.path(), kFolderItems);
   Shared& s = b.app.s;
   s.SourceFile = "C:\\LONG.TXT";
   s.ReadingMode = Mode::TextHtml;

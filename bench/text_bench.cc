@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/bench_app.h"
 #include "common/app.h"
 #include "frame/html_conversion.h"
 #include "common/keys.h"
@@ -20,16 +21,6 @@
 
 namespace kv::bench {
 namespace {
-
-// Records when the program asks for each key: the first wait is the first page shown.
-class TimedConsole : public ScriptConsole {
- public:
-  std::string WaitKey() override {
-    at.push_back(std::chrono::steady_clock::now());
-    return ScriptConsole::WaitKey();
-  }
-  std::vector<std::chrono::steady_clock::time_point> at;
-};
 
 double Between(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
