@@ -378,10 +378,7 @@ OpEnd Hook2Entry(App& app, int index) {
 }
 
 OpEnd DosShell(App& app) {
-  TextColors(app);
-  app.con.Clear();
-  app.cmd.RunTyped("echo Type EXIT to return to Kovalin");
-  app.cmd.Shell();
+  ShellWithNotice(app);
   TextColors(app);
   app.con.Clear();
   return OpEnd::WholeScreen;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "common/app.h"
+#include "platform/command.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
 
@@ -30,6 +31,12 @@ void ShowBusy(App& app) {
   ClearStatusRow(app);
   app.con.Write("\xfe\xfe\xfe");
   app.con.Refresh();  // the work that follows reads no key, so show the marker now
+}
+
+void ShellWithNotice(App& app) {
+  TextColors(app);
+  app.con.Clear();
+  app.cmd.Shell("Type EXIT to return to Kovalin");
 }
 
 void TitleBar(App& app) {

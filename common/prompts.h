@@ -51,6 +51,10 @@ void SplitPath(App& app);
 // BrowseSpec = where it was found (directory + name) or "".
 void SearchPath(App& app);
 
+// Ctrl+F1 everywhere: the screen cleared in the text colours, the notice, then the
+// user's shell; the caller redraws.
+void ShellWithNotice(App& app);
+
 void WrapToggle(App& app);
 void MemoryMessage(App& app);
 // Cursor to row ScreenRows; false (and ErrorFlag set) when the screen has fewer rows.

@@ -246,12 +246,5 @@ void RunBatch(App& app) {
   DrawViewerText(app);
 }
 
-void ViewerDosShell(App& app) {
-  // "cls" is ours: the screen is cleared before the terminal is handed over.
-  TextColors(app);
-  app.con.Clear();
-  app.cmd.Run({{CommandArg::Program, "echo"}, {CommandArg::Text, "Type EXIT to return to Kovalin"}});
-  app.cmd.Shell();
-}
 
 }  // namespace kv

@@ -414,7 +414,7 @@ Step ItemViewer::Settings() {
 }
 
 Step ItemViewer::Shell() {
-  ViewerDosShell(app_);
+  ShellWithNotice(app_);
   TextColors(app_);
   c_.Clear();
   Status();

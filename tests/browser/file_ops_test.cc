@@ -397,7 +397,7 @@ TEST_F(FileOps, DosShellShowsTheNoticeAndStartsTheShell) {
   fs.SetEnv("SHELL", bin.path() + "/myshell");
   ASSERT_TRUE(Browse("<Down><C-F1><Esc>"));
   EXPECT_TRUE(bin.Exists("shell.out"));
-  EXPECT_EQ(con.Suspends(), 2);  // the notice, then the shell
+  EXPECT_EQ(con.Suspends(), 1);  // the notice and the shell in one hand-over
   EXPECT_EQ(con.RowTextTrimmed(3), " Directory: C:\\");
 }
 
