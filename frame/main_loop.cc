@@ -82,16 +82,6 @@ const char* TogglePrompt(Mode m) {
   return "";
 }
 
-Mode NextMode(Mode m) {
-  switch (m) {
-    case Mode::MailNews: return Mode::MailFuzzy;
-    case Mode::MailFuzzy: return Mode::FileSeries;
-    case Mode::FileSeries: return Mode::TextHtml;
-    case Mode::TextHtml: return Mode::MailNews;
-  }
-  return Mode::MailNews;
-}
-
 // Outcome of a DOS existence test: exists, absent, or a disk error already shown.
 enum class Probe { Yes, No, DiskError };
 
