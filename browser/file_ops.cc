@@ -40,10 +40,7 @@ void NotRun(App& app, const std::string& program) {
 void DrawCopyDialog(App& app, const std::string& source_name) {
   Shared& s = app.s;
   Console& c = app.con;
-  PromptColors(app);
-  c.Locate(s.ScreenRows - 1, 1);
-  c.BlankRow();
-  c.Column(2);
+  KeyRowPrompt(app);
   c.Write("[TAB]:Toggle_ [+]:Add_ [F4]:Show_LIST  [SP]:New_ [<--]:Edit_NAME  [ENTER][ESC]");
   ClearStatusRow(app);
   c.Write("Copy to: " + s.CopyTarget);
@@ -105,10 +102,7 @@ void StepThroughTargetList(App& app) {
 void TargetEditor(App& app) {
   Shared& s = app.s;
   Console& c = app.con;
-  PromptColors(app);
-  c.Locate(s.ScreenRows - 1, 1);
-  c.BlankRow();
-  c.Column(2);
+  KeyRowPrompt(app);
   c.Write("Edit dr:\\Path\\[File] - \\path\\ WITH '\\' !! - Overtype only - [ENTER]:ok - [ESC]");
   TextColors(app);
   c.Locate(s.ScreenRows, 1);

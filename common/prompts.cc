@@ -20,6 +20,13 @@ void StatusPrompt(App& app) {
   app.con.Column(2);
 }
 
+void KeyRowPrompt(App& app) {
+  PromptColors(app);
+  app.con.Locate(app.s.ScreenRows - 1, 1);
+  app.con.BlankRow();
+  app.con.Column(2);
+}
+
 void ClearStatusRow(App& app) {
   TextColors(app);
   app.con.Locate(app.s.ScreenRows, 1);

@@ -15,6 +15,9 @@ void PromptColors(App& app);
 
 // Status row cleared in the prompt colours, cursor at its column 2, prompt colours set.
 void StatusPrompt(App& app);
+// The key row above the status row cleared in the prompt colours, cursor at its
+// column 2, prompt colours set.
+void KeyRowPrompt(App& app);
 // Status row cleared in the text colours, cursor at column 2.
 void ClearStatusRow(App& app);
 // Three code-254 characters at column 2 of the status row (busy).

@@ -210,10 +210,7 @@ bool AskForSource(App& app) {
   ClearStatusRow(app);
   if (k == key::kEsc) throw ProgramEnd{};
   if (k != key::kEnter) {
-    PromptColors(app);
-    c.Locate(s.ScreenRows - 1, 1);
-    c.BlankRow();
-    c.Column(2);
+    KeyRowPrompt(app);
     c.Write("Input a drive letter or a complete Path: ");
     TextColors(app);
     c.Locate(s.ScreenRows, 1);
@@ -495,10 +492,7 @@ void OpenChosenSource(App& app) {
         s.SeriesKind = 0;
         return;
       }
-      PromptColors(app);
-      app.con.Locate(s.ScreenRows - 1, 1);
-      app.con.BlankRow();
-      app.con.Column(2);
+      KeyRowPrompt(app);
       app.con.Write(s.SourceFile);
       ClearStatusRow(app);
       if (s.ReloadState != 2) FindIndex(app);
