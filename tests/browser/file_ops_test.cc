@@ -39,17 +39,7 @@ struct FileOps : ::testing::Test {
 
   // Browses `spec` with the keys; false when the keys ran out.
   bool Browse(const std::string& keys, const std::string& spec = "C:\\*.*") {
-    app.s.BrowseSpec = spec;
-    con.Type(keys);
-    try {
-      kv::Browse(app);
-    } catch (const ScriptExhausted& e) {
-      ADD_FAILURE() << "keys ran out:\n" << e.screen;
-      return false;
-    } catch (const ProgramEnd&) {
-      ended = true;
-    }
-    return true;
+    return test::BrowseKeys(app, con, keys, spec, ended);
   }
   // The status row (from column 2, trailing blanks removed) when key k was read.
   std::string StatusAt(size_t k) const { return TrimRight(con.shots.at(k).Row(25).substr(1)); }
