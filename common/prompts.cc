@@ -120,6 +120,10 @@ std::string Lower(std::string_view s) {
   return r;
 }
 
+std::string LastChars(std::string_view text, size_t n) {
+  return std::string(text.size() > n ? text.substr(text.size() - n) : text);
+}
+
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   return Lower(text.substr(0, prefix.size())) == Lower(prefix);

@@ -40,6 +40,9 @@ std::string TrimLeft(std::string_view s);
 std::string Upper(std::string_view s);
 std::string Lower(std::string_view s);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+// The last n characters of a text (all of it when it is shorter), for names that must
+// fit a status row or a window.
+std::string LastChars(std::string_view text, size_t n);
 
 // Error handlers: the quiet one sets ErrorFlag (2 for error 14 when asked);
 // the disk one shows its message, waits for a key and sets DiskErrorFlag.

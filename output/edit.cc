@@ -13,10 +13,6 @@ namespace kv {
 
 namespace {
 
-std::string LastChars(const std::string& text, size_t n) {
-  return text.size() > n ? text.substr(text.size() - n) : text;
-}
-
 // Asks which file to edit: true with view.output_file the chosen file.
 bool ChooseFile(App& app) {
   ViewerState& v = app.view;
