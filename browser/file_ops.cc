@@ -311,10 +311,15 @@ OpEnd PrintEntry(App& app, int index) {
             app.fs.OpenPrinter(s.PrinterDevice, out) == 0;
   StatusPrompt(app);
   if (ok) {
-    // Lines end at LF or CR LF here; the printer gets CR LF after each.
+    // Lines end at LF or CR LF here; the printer gets CR LF after each. The length is
+    // taken once: a printer that appends to this very file would feed the print for ever.
+    const int64_t length = in.Length();
     LineReader reader(&in);
     std::string line;
-    while (ok && reader.ReadLine(line, true)) {
+    while (ok && reader.Position() <= length) {
+      const int64_t at = reader.Position();
+      if (!reader.ReadLine(line, true)) break;
+      if (at + int64_t(line.size()) - 1 > length) line.resize(size_t(length - at + 1));
       if (!line.empty() && line.back() == '\r') line.pop_back();
       ok = out.WriteLine(line) == 0;
     }

@@ -318,6 +318,22 @@ TEST_F(FileOps, PrintSendsEveryLineWithCrLf) {
   EXPECT_EQ(con.RowTextTrimmed(24).substr(0, 9), " F3:sort ");
 }
 
+// A printing command that appends to the file being printed: the print reads only as
+// far as the file reached when it started, so it ends, and prints the text once.
+TEST_F(FileOps, PrintReadsAtMostTheLengthMeasuredAtItsStart) {
+  std::string text;
+  for (int i = 0; text.size() < 700000; ++i) text += "Line " + std::to_string(i) + " of a long text\r\n";
+  dir.Write("BIG.TXT", text);
+  // head stops a run-away print with a write error instead of filling the disk.
+  fs.SetEnv("KOVALIN_LPT3", "|head -c 3000000 | tee -a '" + dir.path() + "/BIG.TXT' > '" +
+                                bin.path() + "/printed'");
+  app.s.PrinterDevice = "LPT3";
+  ASSERT_TRUE(Browse("<F9><Esc>"));
+  EXPECT_EQ(bin.Read("printed"), text);
+  EXPECT_EQ(dir.Read("BIG.TXT"), text + text);
+  EXPECT_TRUE(Tones().empty());
+}
+
 // A file name with blanks, quotes and a command substitution reaches every command
 // as one argument, and nothing else runs.
 TEST_F(FileOps, HostileNameIsOneArgumentEverywhere) {
