@@ -363,12 +363,7 @@ Outcome HandleKey(App& app, View& v, const std::string& k) {
     s.HeaderShown = s.HeaderShown == 1 ? 0 : 1;  // 2 is the loader's one-item state
     WriteKeyLines(app);
   } else if (k == key::F(2)) {
-    switch (s.ReadingMode) {
-      case Mode::MailNews: s.ReadingMode = Mode::MailFuzzy; break;
-      case Mode::MailFuzzy: s.ReadingMode = Mode::FileSeries; break;
-      case Mode::FileSeries: s.ReadingMode = Mode::TextHtml; break;
-      case Mode::TextHtml: s.ReadingMode = Mode::MailNews; break;
-    }
+    s.ReadingMode = NextMode(s.ReadingMode);
     s.ModeChosen = true;
     WriteKeyLines(app);
   } else if (k == key::F(3)) {
@@ -407,10 +402,7 @@ Outcome HandleKey(App& app, View& v, const std::string& k) {
 void WriteKeyLines(App& app) {
   Shared& s = app.s;
   Console& c = app.con;
-  PromptColors(app);
-  c.Locate(s.ScreenRows - 1, 1);
-  c.BlankRow();
-  c.Column(2);
+  KeyRowPrompt(app);
   static const struct {
     int slot;
     const char* text;

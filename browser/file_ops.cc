@@ -40,10 +40,7 @@ void NotRun(App& app, const std::string& program) {
 void DrawCopyDialog(App& app, const std::string& source_name) {
   Shared& s = app.s;
   Console& c = app.con;
-  PromptColors(app);
-  c.Locate(s.ScreenRows - 1, 1);
-  c.BlankRow();
-  c.Column(2);
+  KeyRowPrompt(app);
   c.Write("[TAB]:Toggle_ [+]:Add_ [F4]:Show_LIST  [SP]:New_ [<--]:Edit_NAME  [ENTER][ESC]");
   ClearStatusRow(app);
   c.Write("Copy to: " + s.CopyTarget);
@@ -105,10 +102,7 @@ void StepThroughTargetList(App& app) {
 void TargetEditor(App& app) {
   Shared& s = app.s;
   Console& c = app.con;
-  PromptColors(app);
-  c.Locate(s.ScreenRows - 1, 1);
-  c.BlankRow();
-  c.Column(2);
+  KeyRowPrompt(app);
   c.Write("Edit dr:\\Path\\[File] - \\path\\ WITH '\\' !! - Overtype only - [ENTER]:ok - [ESC]");
   TextColors(app);
   c.Locate(s.ScreenRows, 1);
@@ -317,10 +311,15 @@ OpEnd PrintEntry(App& app, int index) {
             app.fs.OpenPrinter(s.PrinterDevice, out) == 0;
   StatusPrompt(app);
   if (ok) {
-    // Lines end at LF or CR LF here; the printer gets CR LF after each.
+    // Lines end at LF or CR LF here; the printer gets CR LF after each. The length is
+    // taken once: a printer that appends to this very file would feed the print for ever.
+    const int64_t length = in.Length();
     LineReader reader(&in);
     std::string line;
-    while (ok && reader.ReadLine(line, true)) {
+    while (ok && reader.Position() <= length) {
+      const int64_t at = reader.Position();
+      if (!reader.ReadLine(line, true)) break;
+      if (at + int64_t(line.size()) - 1 > length) line.resize(size_t(length - at + 1));
       if (!line.empty() && line.back() == '\r') line.pop_back();
       ok = out.WriteLine(line) == 0;
     }
@@ -378,10 +377,7 @@ OpEnd Hook2Entry(App& app, int index) {
 }
 
 OpEnd DosShell(App& app) {
-  TextColors(app);
-  app.con.Clear();
-  app.cmd.RunTyped("echo Type EXIT to return to Kovalin");
-  app.cmd.Shell();
+  ShellWithNotice(app);
   TextColors(app);
   app.con.Clear();
   return OpEnd::WholeScreen;

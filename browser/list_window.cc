@@ -45,10 +45,8 @@ Geometry WindowGeometry(App& app) {
   return g;
 }
 
-std::string Tail(const std::string& text, int n) {
-  if (n <= 0) return {};
-  return text.size() > size_t(n) ? text.substr(text.size() - size_t(n)) : text;
-}
+// The last n characters; none for a window too narrow to show any.
+std::string Tail(const std::string& text, int n) { return n > 0 ? LastChars(text, size_t(n)) : ""; }
 
 // The browser's listing and path-split values, put back when the window ends.
 struct BrowserState {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "common/app.h"
+#include "platform/command.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
 
@@ -19,6 +20,13 @@ void StatusPrompt(App& app) {
   app.con.Column(2);
 }
 
+void KeyRowPrompt(App& app) {
+  PromptColors(app);
+  app.con.Locate(app.s.ScreenRows - 1, 1);
+  app.con.BlankRow();
+  app.con.Column(2);
+}
+
 void ClearStatusRow(App& app) {
   TextColors(app);
   app.con.Locate(app.s.ScreenRows, 1);
@@ -30,6 +38,12 @@ void ShowBusy(App& app) {
   ClearStatusRow(app);
   app.con.Write("\xfe\xfe\xfe");
   app.con.Refresh();  // the work that follows reads no key, so show the marker now
+}
+
+void ShellWithNotice(App& app) {
+  TextColors(app);
+  app.con.Clear();
+  app.cmd.Shell("Type EXIT to return to Kovalin");
 }
 
 void TitleBar(App& app) {
@@ -104,6 +118,10 @@ std::string Lower(std::string_view s) {
   for (char& c : r)
     if (c >= 'A' && c <= 'Z') c = char(c + 32);
   return r;
+}
+
+std::string LastChars(std::string_view text, size_t n) {
+  return std::string(text.size() > n ? text.substr(text.size() - n) : text);
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {

@@ -15,6 +15,9 @@ void PromptColors(App& app);
 
 // Status row cleared in the prompt colours, cursor at its column 2, prompt colours set.
 void StatusPrompt(App& app);
+// The key row above the status row cleared in the prompt colours, cursor at its
+// column 2, prompt colours set.
+void KeyRowPrompt(App& app);
 // Status row cleared in the text colours, cursor at column 2.
 void ClearStatusRow(App& app);
 // Three code-254 characters at column 2 of the status row (busy).
@@ -37,6 +40,9 @@ std::string TrimLeft(std::string_view s);
 std::string Upper(std::string_view s);
 std::string Lower(std::string_view s);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+// The last n characters of a text (all of it when it is shorter), for names that must
+// fit a status row or a window.
+std::string LastChars(std::string_view text, size_t n);
 
 // Error handlers: the quiet one sets ErrorFlag (2 for error 14 when asked);
 // the disk one shows its message, waits for a key and sets DiskErrorFlag.
@@ -50,6 +56,10 @@ void SplitPath(App& app);
 // Find the name in BrowseSpec in CurrentPath, the current directory, then PATH;
 // BrowseSpec = where it was found (directory + name) or "".
 void SearchPath(App& app);
+
+// Ctrl+F1 everywhere: the screen cleared in the text colours, the notice, then the
+// user's shell; the caller redraws.
+void ShellWithNotice(App& app);
 
 void WrapToggle(App& app);
 void MemoryMessage(App& app);

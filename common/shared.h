@@ -10,6 +10,17 @@ namespace kv {
 
 enum class Mode { MailNews, MailFuzzy, FileSeries, TextHtml };
 
+// The mode a toggle goes on to: the format question's and the settings line's.
+inline Mode NextMode(Mode m) {
+  switch (m) {
+    case Mode::MailNews: return Mode::MailFuzzy;
+    case Mode::MailFuzzy: return Mode::FileSeries;
+    case Mode::FileSeries: return Mode::TextHtml;
+    case Mode::TextHtml: return Mode::MailNews;
+  }
+  return Mode::MailNews;
+}
+
 struct Shared {
   std::string SourceFile;
   std::string BrowseSpec;

@@ -12,6 +12,10 @@ struct ViewerState {
   int cursor_row = 1;
   int block_start = 0, block_end = 0;
   bool block_marked = false;
+  void ClearBlock() {
+    block_start = block_end = 0;
+    block_marked = false;
+  }
   bool reply_mode = false;
   int reply_counter = 1;     // number of the next reply file name
   bool pending_index = false;

@@ -18,16 +18,6 @@ namespace {
 
 const char* OnOff(int flag) { return flag ? "ON " : "OFF"; }
 
-Mode NextMode(Mode m) {
-  switch (m) {
-    case Mode::MailNews: return Mode::MailFuzzy;
-    case Mode::MailFuzzy: return Mode::FileSeries;
-    case Mode::FileSeries: return Mode::TextHtml;
-    case Mode::TextHtml: return Mode::MailNews;
-  }
-  return Mode::MailNews;
-}
-
 // The format label F2 sets in the settings line.
 const char* ChosenModeLabel(Mode m) {
   switch (m) {

@@ -82,16 +82,6 @@ const char* TogglePrompt(Mode m) {
   return "";
 }
 
-Mode NextMode(Mode m) {
-  switch (m) {
-    case Mode::MailNews: return Mode::MailFuzzy;
-    case Mode::MailFuzzy: return Mode::FileSeries;
-    case Mode::FileSeries: return Mode::TextHtml;
-    case Mode::TextHtml: return Mode::MailNews;
-  }
-  return Mode::MailNews;
-}
-
 // Outcome of a DOS existence test: exists, absent, or a disk error already shown.
 enum class Probe { Yes, No, DiskError };
 
@@ -220,10 +210,7 @@ bool AskForSource(App& app) {
   ClearStatusRow(app);
   if (k == key::kEsc) throw ProgramEnd{};
   if (k != key::kEnter) {
-    PromptColors(app);
-    c.Locate(s.ScreenRows - 1, 1);
-    c.BlankRow();
-    c.Column(2);
+    KeyRowPrompt(app);
     c.Write("Input a drive letter or a complete Path: ");
     TextColors(app);
     c.Locate(s.ScreenRows, 1);
@@ -505,10 +492,7 @@ void OpenChosenSource(App& app) {
         s.SeriesKind = 0;
         return;
       }
-      PromptColors(app);
-      app.con.Locate(s.ScreenRows - 1, 1);
-      app.con.BlankRow();
-      app.con.Column(2);
+      KeyRowPrompt(app);
       app.con.Write(s.SourceFile);
       ClearStatusRow(app);
       if (s.ReloadState != 2) FindIndex(app);

@@ -131,11 +131,6 @@ Written WriteItem(App& app, Target& out) {
   return {};
 }
 
-void ClearBlock(ViewerState& v) {
-  v.block_start = v.block_end = 0;
-  v.block_marked = false;
-}
-
 void Message(App& app, const char* text) {
   StatusPrompt(app);
   app.con.Write(text);
@@ -151,17 +146,13 @@ TransferEnd Transfer(App& app, Target& out) {
   Written w = block ? WriteBlock(app, out) : WriteItem(app, out);
   if (w.rc == 0) w.rc = out.Finish();
   if (w.rc == 0) {
-    if (block) ClearBlock(v);
+    if (block) v.ClearBlock();
     return TransferEnd::Done;
   }
   const bool printer = out.IsPrinter();
   out.CutBack();
   Message(app, w.source ? kSourceUnreadable : printer ? kPrinterNotReady : kCutBack);
   return TransferEnd::WriteFailed;
-}
-
-std::string LastChars(const std::string& text, size_t n) {
-  return text.size() > n ? text.substr(text.size() - n) : text;
 }
 
 }  // namespace
@@ -233,7 +224,7 @@ void CopyFromViewer(App& app) {
     const DialogEnd end = BufferFileDialog(app, false);
     if (end == DialogEnd::ReplyOn) continue;
     // A copy that failed keeps its block, so it can be tried again.
-    if (end != DialogEnd::Failed) ClearBlock(v);
+    if (end != DialogEnd::Failed) v.ClearBlock();
     DrawViewerStatus(app);
     DrawViewerText(app);
     return;
@@ -243,7 +234,7 @@ void CopyFromViewer(App& app) {
 void CopyFromIndexList(App& app) {
   // Quoting works on the item shown in the viewer, not on the list's cursor item, so
   // the list copies whole items only.
-  if (BufferFileDialog(app, false) != DialogEnd::Failed) ClearBlock(app.view);
+  if (BufferFileDialog(app, false) != DialogEnd::Failed) app.view.ClearBlock();
 }
 
 bool ChooseJoinTarget(App& app) { return BufferFileDialog(app, true) == DialogEnd::Done; }
@@ -263,7 +254,7 @@ void PrintFromViewer(App& app) {
   }
   DrawViewerStatus(app);
   if (!printed) return;  // the block stays for another try
-  ClearBlock(app.view);
+  app.view.ClearBlock();
   DrawViewerText(app);
 }
 

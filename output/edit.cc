@@ -13,11 +13,7 @@ namespace kv {
 
 namespace {
 
-std::string LastChars(const std::string& text, size_t n) {
-  return text.size() > n ? text.substr(text.size() - n) : text;
-}
-
-// Step 2 of Edit: true with view.output_file the file to edit.
+// Asks which file to edit: true with view.output_file the chosen file.
 bool ChooseFile(App& app) {
   ViewerState& v = app.view;
   Console& c = app.con;

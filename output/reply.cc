@@ -157,8 +157,7 @@ std::string RecipientAddress(App& app, const ItemHeader& h) {
   }
   std::string address = AddressIn(Trim(text), app.s.BracketsKept != 0);
   if (address.empty() || cut) {
-    v.block_start = v.block_end = 0;
-    v.block_marked = false;
+    v.ClearBlock();
     return {};
   }
   return address;

@@ -224,7 +224,8 @@ int PassErrorsOn(pid_t pid, int fd, std::string& said) {
 }  // namespace
 
 // Runs argv in the host folder of the current DOS directory and waits for it.
-int CommandRunner::RunShellCommand(const std::vector<std::string>& argv, std::string* said) {
+int CommandRunner::RunShellCommand(const std::vector<std::string>& argv, std::string* said,
+                                   std::string_view notice) {
   std::string cwd;
   if (fs_.Resolve(std::string(1, fs_.CurrentDrive()) + ":", cwd) != 0) cwd.clear();
   std::vector<char*> cargv;
@@ -233,6 +234,15 @@ int CommandRunner::RunShellCommand(const std::vector<std::string>& argv, std::st
 
   con_.Suspend();
   std::fflush(nullptr);
+  if (!notice.empty()) {
+    const std::string text = std::string(notice) + "\n";
+    for (size_t done = 0; done < text.size();) {
+      ssize_t w = write(1, text.data() + done, text.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      done += size_t(w);
+    }
+  }
   // Like system(3): the program waits, and ^C belongs to the child.
   struct sigaction ignore {}, old_int {}, old_quit {};
   ignore.sa_handler = SIG_IGN;
@@ -291,11 +301,11 @@ int CommandRunner::RunTyped(std::string_view line) {
   return RunShellCommand({"/bin/sh", "-c", std::string(line)});
 }
 
-int CommandRunner::Shell() {
+int CommandRunner::Shell(std::string_view notice) {
   std::string shell = fs_.Env("SHELL");
   if (!shell.empty() && shell.find('/') == std::string::npos) shell = FindProgram(shell);
   if (shell.empty() || !IsExecutableFile(shell)) shell = "/bin/sh";
-  return RunShellCommand({shell});
+  return RunShellCommand({shell}, nullptr, notice);
 }
 
 std::vector<CommandArg> EditorCommand(const CommandRunner& runner) {

@@ -40,14 +40,16 @@ class CommandRunner {
   // The same, and `said` gets the last line the program wrote to its standard error,
   // which still reaches the terminal as it is written.
   int Run(const std::vector<CommandArg>& args, std::string& said);
-  int Shell();
+  // The user's shell; a notice, when given, is written on the terminal before it starts.
+  int Shell(std::string_view notice = {});
   // Runs a command line exactly as the user typed it (never text from a file or a mail).
   int RunTyped(std::string_view line);
 
   const DosFs& fs() const { return fs_; }
 
  private:
-  int RunShellCommand(const std::vector<std::string>& argv, std::string* said = nullptr);
+  int RunShellCommand(const std::vector<std::string>& argv, std::string* said = nullptr,
+                      std::string_view notice = {});
   DosFs& fs_;
   Console& con_;
   std::vector<std::string> helper_dirs_;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/command.h"
 #include "platform/dos_fs.h"
 
 namespace kv {
@@ -41,12 +42,6 @@ std::string OnPath(const std::string& path, const std::string& program) {
   return {};
 }
 
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 }  // namespace
 
 bool DosFs::IsPrinterDevice(std::string_view name) { return !DeviceName(name).empty(); }
@@ -60,7 +55,7 @@ int DosFs::OpenPrinter(std::string_view device, PrinterStream& out) {
     target = Env("KOVALIN_PRN");
     if (target.empty()) {
       std::string lpr = OnPath(Env("PATH"), "lpr");
-      if (!lpr.empty()) target = "|" + Quoted(lpr);
+      if (!lpr.empty()) target = "|" + ShellQuote(lpr);
     }
   }
   if (target.empty()) return err::kDriveNotReady;

@@ -38,9 +38,14 @@ std::string Clean(std::string s) {
   return s;
 }
 
-std::string Digits(int64_t n, size_t width) { return PadLeft(std::to_string(n), width, '0'); }
-
 }  // namespace
+
+std::string PadEntry(std::string line) {
+  line.resize(size_t(kEntryWidth), ' ');
+  return line;
+}
+
+std::string ZeroPadded(int64_t n, size_t width) { return PadLeft(std::to_string(n), width, '0'); }
 
 // A keyword (given in lower case) at the start of a line, without regard to case. It
 // runs on every line of a poorly formatted folder, so it copies nothing.
@@ -132,10 +137,10 @@ std::string LineCountText(int64_t lines) {
 
 void FormatEntry(int64_t start, int number, std::string_view size_text, const HeaderFields& h,
                  std::string& line1, std::string& line2) {
-  line1 = Digits(start, 8) + " -.- " + DateText(Clean(h.date)) + " " +
+  line1 = ZeroPadded(start, 8) + " -.- " + DateText(Clean(h.date)) + " " +
           PadRight(SenderText(Clean(h.sender)), 27) + " " +
           PadRight(AddresseeText(Clean(h.addressee), Clean(h.newsgroups)), 27);
-  line2 = Digits(number, 4) + " " + PadLeft(std::string(size_text), 5, ' ') + " " +
+  line2 = ZeroPadded(number, 4) + " " + PadLeft(std::string(size_text), 5, ' ') + " " +
           PadRight(SubjectText(Clean(h.subject)), 69);
   line1 = PadRight(std::move(line1), kEntryWidth);
   line2 = PadRight(std::move(line2), kEntryWidth);

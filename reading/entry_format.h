@@ -37,6 +37,11 @@ std::string LineCountText(int64_t lines);
 void FormatEntry(int64_t start, int number, std::string_view size_text, const HeaderFields& h,
                  std::string& line1, std::string& line2);
 
+// An index line cut or blank-padded to the entry width.
+std::string PadEntry(std::string line);
+// A number with leading zeros to the width: an entry's start and number fields.
+std::string ZeroPadded(int64_t n, size_t width);
+
 // A number at the start of a text (leading blanks skipped, rounded; other text gives 0),
 // saturated instead of overflowing.
 int64_t LeadingNumber(std::string_view text);

@@ -18,11 +18,6 @@ namespace {
 const char* const kNewsLabel = "News/Mail in File ";
 const char* const kFuzzyLabel = "Digest/Mails in File ";
 
-std::string Pad80(std::string s) {
-  s.resize(kEntryWidth, ' ');
-  return s;
-}
-
 // The first line of a file by the CR rule, read by position: only its start matters
 // here, so a file without line ends is never read whole.
 bool ReadFirstLine(DosFile& f, std::string& line) {
@@ -85,10 +80,10 @@ std::string IndexHeader(const App& app, int64_t size) {
     std::string pattern = s.SeriesKind == 1   ? s.SeriesRoot + ".*"
                           : s.SeriesKind == 2 ? "*." + s.SeriesExt
                                               : "*.*";
-    return Pad80("**** Mail files in Dir " + s.SeriesPath + " - all: " + pattern);
+    return PadEntry("**** Mail files in Dir " + s.SeriesPath + " - all: " + pattern);
   }
   std::string label = s.ReadingMode == Mode::MailFuzzy ? kFuzzyLabel : kNewsLabel;
-  return Pad80("* " + std::to_string(size) + " " + label + s.SourceFile);
+  return PadEntry("* " + std::to_string(size) + " " + label + s.SourceFile);
 }
 
 std::string MarkText(int mark) {

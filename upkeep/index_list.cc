@@ -511,7 +511,7 @@ void IndexList::GrabListLine() {
 }
 
 void IndexList::Shell() {
-  ViewerDosShell(app_);
+  ShellWithNotice(app_);
   DrawScreen();
 }
 

@@ -3,7 +3,6 @@
 // target are appended to it and its index, which are cut back when anything fails.
 // Until the last rename nothing under the folder's own name changes.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,17 +20,6 @@
 namespace kv {
 
 namespace {
-
-std::string Digits(int64_t n, int width) {
-  char b[24];
-  std::snprintf(b, sizeof b, "%0*lld", width, static_cast<long long>(n));
-  return b;
-}
-
-std::string Pad80(std::string s) {
-  s.resize(size_t(kEntryWidth), ' ');
-  return s;
-}
 
 // An index header without its first two blank-separated words ("*" and the size).
 std::string HeaderLabel(std::string_view header) {
@@ -503,10 +491,10 @@ bool Rewriter::CopyItems() {
     }
     std::string_view e(index_.data() + EntryPosition(i) - 1, size_t(kIndexEntry));
     std::string line2(e.substr(82, 80));
-    line2 = Pad80(line2.substr(0, line2.find('\r')));
-    std::string line1 = Digits(start, 8) + std::string(e.substr(8, 72));
+    line2 = PadEntry(line2.substr(0, line2.find('\r')));
+    std::string line1 = ZeroPadded(start, 8) + std::string(e.substr(8, 72));
     line1.replace(9, 3, MarkText(mark));
-    line2 = Digits(number, 4) + line2.substr(4);
+    line2 = ZeroPadded(number, 4) + line2.substr(4);
     // The entry goes in when the item is written: its size may follow the bytes.
     const int64_t entry_at = out.index->Length() + 1;
     if (int r = out.index->WriteLine(line1)) return Fail(out.index_what, r);
@@ -562,7 +550,7 @@ bool Rewriter::ChooseSeriesNames() {
   int day, month, year;
   app_.fs.WorkDate(work_, day, month, year);
   const std::string stem =
-      s_.SeriesPath + "M_" + Digits(day, 2) + Digits(month, 2) + Digits(year % 100, 2) + ".";
+      s_.SeriesPath + "M_" + ZeroPadded(day, 2) + ZeroPadded(month, 2) + ZeroPadded(year % 100, 2) + ".";
   auto free = [&](const std::string& name) {
     FileId id;
     return !app_.fs.IsLink(name) && app_.fs.Identity(name, id) != 0;
@@ -600,14 +588,14 @@ bool Rewriter::WriteHeaders() {
                                  : HeaderLabel(index_.substr(0, size_t(kEntryWidth)));
     if (label.empty()) label = ModeLabel(s_.ReadingMode, s_.SourceFile);
     const int64_t recorded = unindexed_at_ >= 0 ? unindexed_at_ : work_out_.length + 1;
-    const std::string header = Pad80("* " + std::to_string(recorded) + " " + label);
+    const std::string header = PadEntry("* " + std::to_string(recorded) + " " + label);
     if (int e = work_index_.file.WriteAt(1, header)) return Fail("work index", e);
   }
   if (ToTarget()) {
     std::string label = HeaderLabel(target_header0_);
     if (label.empty())
       label = ModeLabel(Series() ? Mode::MailNews : s_.ReadingMode, target_);
-    const std::string header = Pad80("* " + std::to_string(target_out_.length + 1) + " " + label);
+    const std::string header = PadEntry("* " + std::to_string(target_out_.length + 1) + " " + label);
     if (int e = target_file_.Sync()) return Fail("target", e);
     if (int e = target_index_file_.WriteAt(1, header)) return Fail("target index", e);
     if (int e = target_index_file_.Sync()) return Fail("target index", e);

@@ -27,12 +27,6 @@ void ParkCursor(App& app) {
   app.con.Locate(std::clamp(app.view.cursor_row, 1, std::max(1, app.s.TextRows)), 1);
 }
 
-void ClearBlock(App& app) {
-  app.view.block_start = app.view.block_end = 0;
-  app.view.block_marked = false;
-}
-
-
 // The editor's text behind its 80-column window on the status row.
 class LineEditor {
  public:
@@ -211,7 +205,7 @@ void GrabLine(App& app) {
     ParkCursor(app);
     return;
   }
-  ClearBlock(app);
+  app.view.ClearBlock();
   DrawViewerStatus(app);
   DrawViewerText(app);
 }
@@ -226,7 +220,7 @@ void RunBatch(App& app) {
     return;
   }
   if (app.view.grabbed.empty()) {
-    ClearBlock(app);
+    app.view.ClearBlock();
     DrawViewerStatus(app);
     return;
   }
@@ -241,17 +235,10 @@ void RunBatch(App& app) {
       ErrorBeep(app);
   }
   DrawViewerStatus(app);
-  ClearBlock(app);
+  app.view.ClearBlock();
   TextColors(app);
   DrawViewerText(app);
 }
 
-void ViewerDosShell(App& app) {
-  // "cls" is ours: the screen is cleared before the terminal is handed over.
-  TextColors(app);
-  app.con.Clear();
-  app.cmd.Run({{CommandArg::Program, "echo"}, {CommandArg::Text, "Type EXIT to return to Kovalin"}});
-  app.cmd.Shell();
-}
 
 }  // namespace kv

@@ -49,11 +49,6 @@ bool WriteHandOff(App& app, const std::string& name, int first, int last) {
   return false;
 }
 
-// The last `n` characters of a name.
-std::string Tail(const std::string& s, size_t n) {
-  return s.size() > n ? s.substr(s.size() - n) : s;
-}
-
 // After a decoder that reported a failure: its last message, which the redraw would
 // wipe out before anyone read it. True when a named output file is there all the
 // same (a decoder may keep what it could decode), so the user may still look at it.
@@ -128,7 +123,7 @@ bool Decode(App& app) {
     if (!output.empty()) {
       v.output_file = output;
       StatusPrompt(app);
-      c.Write("Look at decoded file ..." + Tail(v.output_file, 20) + " use Edit/[" +
+      c.Write("Look at decoded file ..." + LastChars(v.output_file, 20) + " use Edit/[" +
               Label(app, 55) + "] ! [Press a key]");
       c.Locate(s.ScreenRows, 79);
       after = TranslateKey(app.keys, kViewerBlock, c.WaitKey());

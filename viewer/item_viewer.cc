@@ -391,8 +391,7 @@ Step ItemViewer::MarkEnd() {
 }
 
 Step ItemViewer::Unmark() {
-  v_.block_start = v_.block_end = 0;
-  v_.block_marked = false;
+  v_.ClearBlock();
   Redraw();
   return Step::Stay;
 }
@@ -414,7 +413,7 @@ Step ItemViewer::Settings() {
 }
 
 Step ItemViewer::Shell() {
-  ViewerDosShell(app_);
+  ShellWithNotice(app_);
   TextColors(app_);
   c_.Clear();
   Status();
@@ -445,8 +444,7 @@ Step ItemViewer::DecodeBlock() {
     return Step::Stay;
   }
   if (Decode(app_)) {
-    v_.block_start = v_.block_end = 0;
-    v_.block_marked = false;
+    v_.ClearBlock();
     Status();
     Redraw();
   } else {
@@ -510,8 +508,7 @@ Step ItemViewer::ShowIndex() {
         !s_.IndexFileName.empty())
       app_.fs.Delete(s_.IndexFileName);
     s_.PendingAction = 0;
-    v_.block_start = v_.block_end = 0;
-    v_.block_marked = false;
+    v_.ClearBlock();
     app_.loaded.LongItem = app_.loaded.LongItemNotice = false;
     s_.IndexPresent = 0;
     TextColors(app_);
@@ -542,8 +539,7 @@ Step ItemViewer::LeaveToDirectory(const std::string& source) {
 }
 
 void ItemViewer::ClearSourceState() {
-  v_.block_start = v_.block_end = 0;
-  v_.block_marked = false;
+  v_.ClearBlock();
   app_.loaded.LongItem = app_.loaded.LongItemNotice = false;
   s_.PendingAction = 0;
   s_.ReloadState = 0;

@@ -57,8 +57,6 @@ void RunBatch(App& app);
 // caller redraws its status line). Ins appends the lines after display line
 // follow_from (0: none). A text of blanks only comes back unchanged at once.
 std::string StatusLineEditor(App& app, const std::string& text, int follow_from = 0);
-// Ctrl+F1: "cls", the notice and an interactive shell; the caller redraws.
-void ViewerDosShell(App& app);
 
 // Ctrl+F8 with a block start set: true when decoded (the caller clears the block and
 // redraws), false when cancelled.

@@ -1,7 +1,9 @@
-// Files with a given size and date for listing tests: sizes are sparse, so a
-// gigabyte costs nothing; dates are local noon of the given day.
+// Browser test helpers: a browse driven by keys, and files with a given size and date
+// for listing tests (sizes are sparse, so a gigabyte costs nothing; dates are local
+// noon of the given day).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -10,6 +12,10 @@
 #include <fstream>
 #include <string>
 
+#include "browser/browser.h"
+#include "common/app.h"
+#include "platform/console.h"
+#include "platform/script_console.h"
 #include "support/test_app.h"
 
 namespace kv::test {
@@ -38,6 +44,23 @@ inline void MakeFile(const TempDir& dir, const std::string& rel, uint64_t size, 
   { std::ofstream out(p, std::ios::binary | std::ios::trunc); }
   if (size > 0) (void)truncate(p.c_str(), off_t(size));
   SetDate(p.string(), year, month, day);
+}
+
+// Browses `spec` with the keys; false (and a failure) when the keys ran out, `ended`
+// set when the browser ended the program.
+inline bool BrowseKeys(App& app, ScriptConsole& con, const std::string& keys,
+                       const std::string& spec, bool& ended) {
+  app.s.BrowseSpec = spec;
+  con.Type(keys);
+  try {
+    Browse(app);
+  } catch (const ScriptExhausted& e) {
+    ADD_FAILURE() << "keys ran out:\n" << e.screen;
+    return false;
+  } catch (const ProgramEnd&) {
+    ended = true;
+  }
+  return true;
 }
 
 }  // namespace kv::test

@@ -64,17 +64,7 @@ struct BrowserScreen : ::testing::Test {
 
   // Browses `spec` with the keys; true when the browser returned (or ended the program).
   bool Browse(const std::string& keys, const std::string& spec = "C:\\*.*") {
-    app.s.BrowseSpec = spec;
-    con.Type(keys);
-    try {
-      kv::Browse(app);
-    } catch (const ScriptExhausted& e) {
-      ADD_FAILURE() << "keys ran out:\n" << e.screen;
-      return false;
-    } catch (const ProgramEnd&) {
-      ended = true;
-    }
-    return true;
+    return test::BrowseKeys(app, con, keys, spec, ended);
   }
   std::string Row(int r) const { return con.RowTextTrimmed(r); }
   bool Prompt(int row, int col) const {

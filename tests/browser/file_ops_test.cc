@@ -39,17 +39,7 @@ struct FileOps : ::testing::Test {
 
   // Browses `spec` with the keys; false when the keys ran out.
   bool Browse(const std::string& keys, const std::string& spec = "C:\\*.*") {
-    app.s.BrowseSpec = spec;
-    con.Type(keys);
-    try {
-      kv::Browse(app);
-    } catch (const ScriptExhausted& e) {
-      ADD_FAILURE() << "keys ran out:\n" << e.screen;
-      return false;
-    } catch (const ProgramEnd&) {
-      ended = true;
-    }
-    return true;
+    return test::BrowseKeys(app, con, keys, spec, ended);
   }
   // The status row (from column 2, trailing blanks removed) when key k was read.
   std::string StatusAt(size_t k) const { return TrimRight(con.shots.at(k).Row(25).substr(1)); }
@@ -328,6 +318,22 @@ TEST_F(FileOps, PrintSendsEveryLineWithCrLf) {
   EXPECT_EQ(con.RowTextTrimmed(24).substr(0, 9), " F3:sort ");
 }
 
+// A printing command that appends to the file being printed: the print reads only as
+// far as the file reached when it started, so it ends, and prints the text once.
+TEST_F(FileOps, PrintReadsAtMostTheLengthMeasuredAtItsStart) {
+  std::string text;
+  for (int i = 0; text.size() < 700000; ++i) text += "Line " + std::to_string(i) + " of a long text\r\n";
+  dir.Write("BIG.TXT", text);
+  // head stops a run-away print with a write error instead of filling the disk.
+  fs.SetEnv("KOVALIN_LPT3", "|head -c 3000000 | tee -a '" + dir.path() + "/BIG.TXT' > '" +
+                                bin.path() + "/printed'");
+  app.s.PrinterDevice = "LPT3";
+  ASSERT_TRUE(Browse("<F9><Esc>"));
+  EXPECT_EQ(bin.Read("printed"), text);
+  EXPECT_EQ(dir.Read("BIG.TXT"), text + text);
+  EXPECT_TRUE(Tones().empty());
+}
+
 // A file name with blanks, quotes and a command substitution reaches every command
 // as one argument, and nothing else runs.
 TEST_F(FileOps, HostileNameIsOneArgumentEverywhere) {
@@ -397,7 +403,7 @@ TEST_F(FileOps, DosShellShowsTheNoticeAndStartsTheShell) {
   fs.SetEnv("SHELL", bin.path() + "/myshell");
   ASSERT_TRUE(Browse("<Down><C-F1><Esc>"));
   EXPECT_TRUE(bin.Exists("shell.out"));
-  EXPECT_EQ(con.Suspends(), 2);  // the notice, then the shell
+  EXPECT_EQ(con.Suspends(), 1);  // the notice and the shell in one hand-over
   EXPECT_EQ(con.RowTextTrimmed(3), " Directory: C:\\");
 }
 

@@ -474,9 +474,12 @@ TEST(ErrorHandlerTest, QuietSetsTheFlagAndTheDiskHandlerShowsItsMessage) {
   EXPECT_TRUE(QuietHandler(t.app, 53, true));
   EXPECT_EQ(t.app.s.ErrorFlag, 1);
 
-  for (auto [err, text] : {std::pair{71, "Disk not available ! (Floppy door open ?) "},
-                           std::pair{76, "Inaccessible Target Disk/File/Diretory ! "},
-                           std::pair{70, "Inaccessible Target Disk/File/Diretory ! "}}) {
+  for (const auto& c : {std::pair{71, "Disk not available ! (Floppy door open ?) "},
+                        std::pair{76, "Inaccessible Target Disk/File/Diretory ! "},
+                        std::pair{70, "Inaccessible Target Disk/File/Diretory ! "}}) {
+    // Named copies: clang 14 cannot capture structured bindings in the lambdas below.
+    const int err = c.first;
+    const char* const text = c.second;
     SCOPED_TRACE(err);
     test::TestApp d;
     EXPECT_FALSE(DiskMessageHandler(d.app, 0));

@@ -238,7 +238,7 @@ TEST(Print, ToACommandThatRecordsItsInput) {
   EXPECT_EQ(r.File("REC"), MailItem(2));
 }
 
-// A device that cannot be opened, and a printing command that fails: the Part's
+// A device that cannot be opened, and a printing command that fails: the printer-not-ready
 // message, and the block is still there to print again.
 struct PrinterFailure {
   const char* name;

@@ -124,6 +124,18 @@ TEST_F(CommandFixture, HostileNamesStayOneArgument) {
   EXPECT_EQ(con.Suspends(), 1);
 }
 
+// The notice is on the terminal before the shell starts, in the same hand-over.
+TEST_F(CommandFixture, ShellWritesItsNoticeFirst) {
+  Script("myshell", "echo shell > shell.out\nexit 4\n");
+  fs.SetEnv("SHELL", bin.path() + "/myshell");
+  ::testing::internal::CaptureStdout();
+  const int rc = cmd.Shell("Type EXIT to return");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Type EXIT to return\n");
+  EXPECT_EQ(rc, 4);
+  EXPECT_EQ(dir.Read("shell.out"), "shell\n");
+  EXPECT_EQ(con.Suspends(), 1);
+}
+
 TEST_F(CommandFixture, ExitStatusAndFolder) {
   Script("fail", "pwd > where.txt\nexit 3\n");
   fs.SetEnv("PATH", bin.path());

@@ -270,7 +270,7 @@ TEST(DosShell, RunsTheShellAndRedrawsFromTheSource) {
   b.base.fs.SetEnv("SHELL", b.bin.path() + "/myshell");
   ASSERT_TRUE(b.Press("<C-F1>"));
   EXPECT_EQ(b.base.dir.Read("shell.out"), "done\n");
-  EXPECT_EQ(b.base.con.Suspends(), 2);  // the notice, then the shell
+  EXPECT_EQ(b.base.con.Suspends(), 1);  // the notice and the shell in one hand-over
   const Shot& after = b.LastShot();
   EXPECT_EQ(after.Trimmed(1), "first line");
   EXPECT_EQ(after.Trimmed(2), "second line");

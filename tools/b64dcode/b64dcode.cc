@@ -73,12 +73,7 @@ int Decode(const std::string& input, const std::string& named) {
       return 1;
     }
     if (!error.empty()) decoder::Say(kName, error);
-    if (!decoder::WriteTarget(target, bytes, -1, error)) {
-      decoder::Say(kName, error);
-      return 1;
-    }
-    decoder::Say(kName, target.path + ": " + std::to_string(bytes.size()) + " bytes written");
-    return 0;
+    return decoder::Deliver(kName, target, bytes, -1);
   }
   decoder::Say(kName, decoder::BaseName(input) + ": no Base64 data found");
   return 1;
@@ -86,10 +81,4 @@ int Decode(const std::string& input, const std::string& named) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3 || std::string(argv[1]) == "--help") {
-    std::fputs(kUsage, argc == 2 ? stdout : stderr);
-    return argc == 2 ? 0 : 1;
-  }
-  return Decode(argv[1], argc == 3 ? argv[2] : "");
-}
+int main(int argc, char** argv) { return decoder::Main(argc, argv, kUsage, Decode); }

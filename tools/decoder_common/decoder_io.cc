@@ -176,6 +176,28 @@ void Say(const char* program, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", program, message.c_str());
 }
 
+int Deliver(const char* program, const Target& target, const std::string& bytes, int mode) {
+  std::string error;
+  if (!WriteTarget(target, bytes, mode, error)) {
+    Say(program, error);
+    return 1;
+  }
+  Say(program, target.path + ": " + std::to_string(bytes.size()) + " bytes written");
+  return 0;
+}
+
+int Main(int argc, char** argv, const char* usage, DecodeFunction decode) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  if (argc < 2 || argc > 3) {
+    std::fputs(usage, stderr);
+    return 1;
+  }
+  return decode(argv[1], argc == 3 ? argv[2] : "");
+}
+
 bool ReadLines(const std::string& path, std::vector<std::string>& lines, std::string& error) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {

@@ -61,4 +61,13 @@ std::string BaseName(const std::string& path);
 // Prints "program: message" on standard error.
 void Say(const char* program, const std::string& message);
 
+// Writes the decoded bytes (WriteTarget) and says where they went: 0, or 1 with the
+// reason said.
+int Deliver(const char* program, const Target& target, const std::string& bytes, int mode);
+
+// A decoder's main: "--help" prints the usage; otherwise an input file and an optional
+// output name go to decode, and a wrong count gets the usage on standard error.
+using DecodeFunction = int (*)(const std::string& input, const std::string& named);
+int Main(int argc, char** argv, const char* usage, DecodeFunction decode);
+
 }  // namespace decoder

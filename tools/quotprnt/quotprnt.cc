@@ -63,19 +63,7 @@ Part FindPart(const std::vector<std::string>& lines) {
   return whole;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc < 2 || argc > 3) {
-    std::fputs(kUsage, stderr);
-    return 1;
-  }
-  const std::string input = argv[1];
-  const std::string named = argc == 3 ? argv[2] : "";
+int Decode(const std::string& input, const std::string& named) {
   std::vector<std::string> lines;
   std::string error;
   if (!decoder::ReadLines(input, lines, error)) {
@@ -113,11 +101,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!error.empty()) decoder::Say(kName, error);
-  if (!decoder::WriteTarget(target, out, -1, error)) {
-    decoder::Say(kName, error);
-    return 1;
-  }
-  decoder::Say(kName, target.path + ": " + std::to_string(out.size()) + " bytes written");
+  if (int rc = decoder::Deliver(kName, target, out, -1)) return rc;
   if (malformed) {
     decoder::Say(kName, decoder::BaseName(input) + ", line " + std::to_string(first_bad) + ": " +
                             std::to_string(malformed) +
@@ -126,3 +110,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return decoder::Main(argc, argv, kUsage, Decode); }

@@ -163,22 +163,9 @@ int Decode(const std::string& input, const std::string& named) {
                 ": the data has no end (\"end\" line missing, the file would be cut off)");
   // The mode of the "begin" line, but never runnable: a mail must not hand us a
   // program that a later command search could pick up.
-  if (!decoder::WriteTarget(target, bytes, named.empty() ? begin.mode & 0666 : -1, error))
-    return Fail(error);
-  decoder::Say(kName, target.path + ": " + std::to_string(bytes.size()) + " bytes written");
-  return 0;
+  return decoder::Deliver(kName, target, bytes, named.empty() ? begin.mode & 0666 : -1);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc < 2 || argc > 3) {
-    std::fputs(kUsage, stderr);
-    return 1;
-  }
-  return Decode(argv[1], argc == 3 ? argv[2] : "");
-}
+int main(int argc, char** argv) { return decoder::Main(argc, argv, kUsage, Decode); }

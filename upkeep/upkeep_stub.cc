@@ -1,8 +1,0 @@
-// Placeholder for upkeep pieces still to come.
-#include "common/app.h"
-#include "upkeep/upkeep.h"
-
-namespace kv {
-
-
-}  // namespace kv
