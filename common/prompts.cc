@@ -80,7 +80,8 @@ void StatusLine(App& app, int current, int count) {
   c.Write("  File: ");
   c.Write(app.s.SourceFile);
   c.Column(69);
-  c.Write(" SPACE:Keys");
+  // A long source name runs on to column 80: blank its last character too.
+  c.Write(" SPACE:Keys ");
   TextColors(app);
   c.Locate(1, 1);
 }

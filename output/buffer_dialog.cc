@@ -20,6 +20,13 @@ constexpr int kHintColumn = 43;
 constexpr int kNameColumn = 8;     // after "Edit: " from column 2
 constexpr int kLastNameColumn = 53;
 
+// A name written at column 2 after a label must end before the key hint at column 43;
+// a longer one shows its end behind "...".
+std::string FitBeforeHint(const std::string& name, size_t label) {
+  const size_t room = size_t(kHintColumn - 3) - label;
+  return name.size() > room ? "..." + name.substr(name.size() - (room - 3)) : name;
+}
+
 std::string BufferListName(const App& app) { return app.s.CurrentPath + app.s.KeepListFile; }
 
 // Every line of the buffer list, empty ones too. False when there is no list, or one
@@ -95,7 +102,7 @@ void StepThroughList(App& app) {
     c.Column(kHintColumn);
     c.Write("next:[any key] select:[ENTER]");
     c.Column(2);
-    c.Write(lines[i] + " ");
+    c.Write(FitBeforeHint(lines[i], 0) + " ");
     const std::string k = c.WaitKey();
     if (k == key::kEnter) {
       v.output_file = Trim(lines[i]);
@@ -176,7 +183,7 @@ DialogEnd BufferFileDialog(App& app, bool list_operation) {
     c.Column(kHintColumn);
     c.Write("[ENTER] [TAB] [<--] [SP] [+][F4][ESC]");
     c.Column(2);
-    c.Write("Append to: " + v.output_file);
+    c.Write("Append to: " + FitBeforeHint(v.output_file, 11));
     const std::string k = c.WaitKey();
     if (k == key::CtrlF(4)) {
       v.reply_mode = true;

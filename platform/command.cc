@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/console.h"
 #include "platform/dos_fs.h"
@@ -309,7 +310,13 @@ int CommandRunner::Shell(std::string_view notice) {
 }
 
 std::vector<CommandArg> EditorCommand(const CommandRunner& runner) {
-  if (!runner.FindProgram("edit").empty()) return {{CommandArg::Program, "edit"}};
+  // Debian's mailcap package installs "edit" as a link to run-mailcap, which edits
+  // nothing without a mailcap rule for the file's type: that one is not an editor.
+  if (std::string edit = runner.FindProgram("edit"); !edit.empty()) {
+    std::error_code ec;
+    if (std::filesystem::canonical(edit, ec).filename() != "run-mailcap" || ec)
+      return {{CommandArg::Program, "edit"}};
+  }
   for (const char* var : {"VISUAL", "EDITOR"}) {
     std::vector<std::string> words = SplitWords(runner.fs().Env(var));
     if (words.empty()) continue;

@@ -99,14 +99,20 @@ std::string Console::LineInput(std::string_view prompt, std::string_view initial
   const int row = row_, start = col_;
   std::string text(initial);
   size_t pos = text.size();
+  // A text longer than the row scrolls: a long host path must not be cut while typed.
+  const size_t room = size_t(std::max(kScreenCols + 1 - start, 0));
+  const size_t max_text = room == 0 ? 0 : std::max<size_t>(room, kMaxLineInput);
+  size_t off = 0;  // first character shown
   auto redraw = [&] {
     row_ = row;
     col_ = start;
-    int room = kScreenCols + 1 - start;
-    std::string shown = text.substr(0, size_t(std::max(room, 0)));
+    if (room == 0) return;
+    if (pos < off) off = pos;
+    if (pos - off > room - 1) off = pos - (room - 1);
+    std::string shown = text.substr(std::min(off, text.size()), room);
     Write(shown);
-    Write(std::string(size_t(std::max(room - int(shown.size()), 0)), ' '));
-    col_ = std::min(start + int(pos), kScreenCols);
+    Write(std::string(room - shown.size(), ' '));
+    col_ = std::min(start + int(pos - off), kScreenCols);
   };
   redraw();
   for (;;) {
@@ -131,12 +137,12 @@ std::string Console::LineInput(std::string_view prompt, std::string_view initial
     } else if (k == key::kEnd) {
       pos = text.size();
     } else if (k.size() == 1 && uint8_t(k[0]) >= 32) {
-      if (start + int(text.size()) <= kScreenCols) text.insert(pos++, 1, k[0]);
+      if (text.size() < max_text) text.insert(pos++, 1, k[0]);
     }
     redraw();
   }
   row_ = row;
-  col_ = std::min(start + int(text.size()), kScreenCols + 1);
+  col_ = std::min(start + int(text.size() - std::min(off, text.size())), kScreenCols + 1);
   return text;
 }
 

@@ -44,6 +44,7 @@ struct Cell {
 
 constexpr int kScreenCols = 80;
 constexpr int kMaxScreenRows = 50;
+constexpr size_t kMaxLineInput = 240;  // characters a line input takes; longer ones scroll
 
 class Console {
  public:

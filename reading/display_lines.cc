@@ -80,6 +80,22 @@ void DisplayLineBuilder::Cut(std::string_view line) {
 }
 
 void DisplayLineBuilder::Wrap(const std::string& line) {
+  // Line-end bytes inside the line (LF lines in a CR LF file) end lines here as they do
+  // with the cut rule: each run between them is a source line of its own.
+  if (FindEither(line, '\n', '\r', 0) != std::string_view::npos) {
+    size_t i = 0;
+    while (i < line.size()) {
+      size_t end = FindEither(line, '\n', '\r', i);
+      if (end == std::string_view::npos) end = line.size();
+      if (end > i) WrapPart(line.substr(i, end - i));
+      i = end + 1;
+    }
+    return;
+  }
+  WrapPart(line);
+}
+
+void DisplayLineBuilder::WrapPart(const std::string& line) {
   if (mail_) {
     if (line == ".") {
       StoreUnlessBlank(carry_);

@@ -29,6 +29,7 @@ class DisplayLineBuilder {
  private:
   void Cut(std::string_view line);
   void Wrap(const std::string& line);
+  void WrapPart(const std::string& line);
   void WrapWords(const std::string& text);
   void Store(std::string_view text);
   void StoreUnlessBlank(const std::string& text);

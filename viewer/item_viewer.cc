@@ -553,7 +553,10 @@ void ItemViewer::ClearSourceState() {
 bool ItemViewer::ConvertedPageQuestion() {
   const std::string name = s_.SourceFile;
   StatusPrompt(app_);
-  c_.Write("[F6]: DELETE " + name + " -  [F7]: RENAME Html-stripped text file ");
+  // The whole question must fit the row: a long path keeps only its end.
+  const size_t room = 26;
+  const std::string shown = name.size() > room ? "..." + name.substr(name.size() - (room - 3)) : name;
+  c_.Write("[F6]: DELETE " + shown + " -  [F7]: RENAME Html-stripped text file ");
   std::string k = c_.WaitKey();
   if (k == key::F(6)) {
     StatusPrompt(app_);

@@ -113,6 +113,16 @@ TEST(PromptHelpers, NumberTextAndStatusLine) {
   EXPECT_EQ(t.con.At(25, 2).bg, 0);
 }
 
+TEST(PromptHelpers, StatusLineWithALongSourceLeavesNoCharacterBehindTheKeys) {
+  test::TestApp t;
+  t.app.s.SourceFile = "C:\\HOME\\READER\\ARCHIVES\\Y2001\\FOLDERS\\PYTHON.MBX";
+  StatusLine(t.app, 1, 45);
+  const std::string row = t.con.RowText(25);
+  ASSERT_EQ(row.size(), 80u);
+  EXPECT_EQ(row.substr(0, 68), " Msg.# 1  of 45  Type: News/Mail  File: C:\\HOME\\READER\\ARCHIVES\\Y200");
+  EXPECT_EQ(row.substr(68), " SPACE:Keys ");
+}
+
 TEST(PromptHelpers, StatusLineOfASeriesAndEveryFormatLabel) {
   const std::pair<Mode, const char*> labels[] = {{Mode::MailNews, "News/Mail"},
                                                  {Mode::FileSeries, "File-Series"},

@@ -220,6 +220,18 @@ TEST_F(MainLoopTest, ExitPromptAfterTheBrowserWasLeft) {
   EXPECT_EQ(StatusFrom(t, 2), "[ESC] to exit Kovalin, any other key to continue");
 }
 
+TEST_F(MainLoopTest, LongPathTypedInTheDirUpDialogIsRead) {
+  t.dir.Write("MAIL/ARCHIVES/Y2001/FOLDERS/PYTHON.MBX",
+              "From: a\r\nSubject: typed\r\n\r\nHello there.\r\n.\r\n");
+  // The browser of C:\, the directory line, DIR up, another path: a file whose name
+  // is longer than the room the prompt leaves on the row.
+  const std::string path = "C:\\MAIL\\ARCHIVES\\Y2001\\FOLDERS\\PYTHON.MBX";
+  t.con.Type("<Enter><Up><Enter>x" + path + "<Enter>");
+  ASSERT_FALSE(RunLoop(t));
+  EXPECT_EQ(StatusFrom(t, 2).substr(0, 8), "Format: ") << t.last_screen;
+  EXPECT_EQ(TrimRight(t.con.RowText(24)), " " + path) << t.last_screen;
+}
+
 TEST_F(MainLoopTest, CommandLineDirectoryIsBrowsed) {
   t.dir.MakeDir("MAIL");
   t.app.command_line = "C:\\MAIL";

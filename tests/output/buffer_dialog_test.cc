@@ -72,6 +72,17 @@ TEST(BufferDialog, TabStepsThroughEveryLineAndWraps) {
   EXPECT_EQ(e.app.view.output_file, "C:\\T\\B.BUF");
 }
 
+TEST(BufferDialog, ALongTargetShowsItsEndAndLeavesTheKeysWhole) {
+  Dialog d;
+  const std::string name = "C:\\HOME\\READER\\ARCHIVES\\Y2001\\MAILFILE.###";
+  d.List(name + "\r\n");
+  ASSERT_TRUE(d.Copy("<Tab><Esc><Esc>"));
+  EXPECT_EQ(d.StatusAt(1), DialogRow("...RCHIVES\\Y2001\\MAILFILE.###"));
+  EXPECT_EQ(d.StatusAt(2), Padded(" ...ME\\READER\\ARCHIVES\\Y2001\\MAILFILE.### ", 42) +
+                               "next:[any key] select:[ENTER]");
+  EXPECT_EQ(d.app.view.output_file, name);  // only the display is shortened
+}
+
 TEST(BufferDialog, PlusAppendsTheTargetEachTime) {
   Dialog d;
   ASSERT_TRUE(d.Copy("++<Esc>"));

@@ -158,6 +158,11 @@ TEST_F(CommandFixture, EditorLookup) {
   EXPECT_EQ(args[1].value, "-w");
   fs.SetEnv("VISUAL", "emacs");
   EXPECT_EQ(EditorProgram(cmd), "emacs");
+  // Debian's "edit" is run-mailcap, which edits no plain text file.
+  Script("run-mailcap", "exit 3\n");
+  ASSERT_EQ(symlink((bin.path() + "/run-mailcap").c_str(), (bin.path() + "/edit").c_str()), 0);
+  EXPECT_EQ(EditorProgram(cmd), "emacs");
+  ASSERT_EQ(unlink((bin.path() + "/edit").c_str()), 0);
   Script("edit", "exit 0\n");
   EXPECT_EQ(EditorProgram(cmd), "edit");
 }

@@ -32,5 +32,27 @@ TEST(ConsoleUsedRows, LowestRowWrittenSinceTheLastClear) {
   EXPECT_EQ(con.UsedRows(), 20);
 }
 
+TEST(ConsoleLineInput, ATextLongerThanTheRowScrollsAndComesBackWhole) {
+  ScriptConsole con(25);
+  const std::string prompt = "Other [d:][\\path\\][filename] to look up: ";
+  const std::string path = "C:\\HOME\\READER\\MAIL\\ARCHIVES\\Y2001\\FOLDERS\\PYTHON.MBX";
+  con.Locate(25, 2);
+  con.Type(path + "<Enter>");
+  EXPECT_EQ(con.LineInput(prompt), path);
+  // The row shows the prompt and the end of the text, up to column 79 (the cursor's
+  // column 80 stays free for the next character).
+  const size_t room = 80 - 1 - prompt.size();
+  EXPECT_EQ(con.RowText(25), " " + prompt + path.substr(path.size() - (room - 1)) + " ");
+  // Home shows the start again; editing there keeps the rest.
+  con.Locate(25, 2);
+  con.Type(path + "<Home>X<End>Y<Enter>");
+  EXPECT_EQ(con.LineInput(prompt), "X" + path + "Y");
+  // A text that fits is taken and shown as before.
+  con.Locate(25, 2);
+  con.Type("SHORT.TXT<Enter>");
+  EXPECT_EQ(con.LineInput(prompt), "SHORT.TXT");
+  EXPECT_EQ(con.RowTextTrimmed(25), " " + prompt + "SHORT.TXT");
+}
+
 }  // namespace
 }  // namespace kv

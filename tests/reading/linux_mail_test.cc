@@ -163,6 +163,28 @@ TEST(LinuxMail, LfTextFileWraps) {
   EXPECT_FALSE(t.app.loaded.LongItem);
 }
 
+// A CR LF buffer file that a Linux tool appended LF lines to (echo >>, an editor): the
+// LF ends a line with wrapping on as with it off, and no LF glyph shows.
+TEST(LinuxMail, LfLinesAppendedToACrLfFileSplitWithWrapOnOrOff) {
+  for (int wrap : {0, 1}) {
+    SCOPED_TRACE(wrap);
+    ScreenApp t;
+    t.app.s.WrapLines = wrap;
+    t.app.s.ReadingMode = Mode::TextHtml;
+    t.app.s.ModeChosen = true;
+    t.base.dir.Write("MAIL/INBOX.MBX",
+                     "copied line one\r\ncopied line two\r\nappended by echo\n\nand another\n");
+    ASSERT_TRUE(Visit(t, "<Enter><Esc><Esc><Esc>")) << t.last_screen;
+    const size_t at = ShotWithStatus(t, " Msg.# 1  of 1  Type: Html/ASCII");
+    ASSERT_LT(at, t.con.shots.size());
+    const Shot& page = t.ShotAt(at);
+    EXPECT_EQ(page.Trimmed(2), "copied line two");
+    EXPECT_EQ(page.Trimmed(3), "appended by echo");
+    EXPECT_EQ(page.Trimmed(4), "and another");
+    EXPECT_EQ(page.Trimmed(5), "");
+  }
+}
+
 // A folder read through its index is read in the mode the index was made in; the mode
 // the user chose (/m) is in force again for the next source.
 TEST(IndexedMode, TheIndexNamesTheModeForItsFolderOnly) {

@@ -270,6 +270,17 @@ TEST(ConvertedPageQuestion, PlainKeyLeavesTheFile) {
   EXPECT_EQ(p.app.s.BrowseSpec, "C:\\WEB\\*.*");
 }
 
+TEST(ConvertedPageQuestion, LongPathKeepsTheQuestionWhole) {
+  ConvertedPage p;
+  p.base.dir.Write("HOME/READER/WEBPAGES/KVL-TEMP.$$$", "text of the page\r\n");
+  p.app.s.SourceFile = "C:\\HOME\\READER\\WEBPAGES\\KVL-TEMP.$$$";
+  p.app.s.CurrentPath = "C:\\HOME\\READER\\WEBPAGES\\";
+  ASSERT_TRUE(p.View("<Esc>x"));
+  EXPECT_EQ(p.ShotAt(1).Trimmed(25),
+            " [F6]: DELETE ...R\\WEBPAGES\\KVL-TEMP.$$$ -  [F7]: RENAME Html-stripped text file");
+  EXPECT_TRUE(p.base.dir.Exists("HOME/READER/WEBPAGES/KVL-TEMP.$$$"));
+}
+
 TEST(ConvertedPageQuestion, F6DeletesAfterConfirmation) {
   ConvertedPage p;
   ASSERT_TRUE(p.View("<Esc><F6>y"));
