@@ -34,7 +34,9 @@ std::string OnPath(const std::string& path, const std::string& program) {
     size_t to = path.find(':', from);
     std::string dir = path.substr(from, to == std::string::npos ? std::string::npos : to - from);
     from = to == std::string::npos ? path.size() + 1 : to + 1;
-    if (dir.empty()) continue;
+    // An empty or relative entry means the working folder, where a file from a mail
+    // could lie: never looked at, as for every outside command.
+    if (dir.empty() || dir[0] != '/') continue;
     std::string p = dir + "/" + program;
     struct stat st;
     if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(p.c_str(), X_OK) == 0) return p;

@@ -1,6 +1,8 @@
 #include "platform/command.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +194,10 @@ TEST_F(CommandFixture, PrinterToFileAndPipe) {
   EXPECT_EQ(p.WriteLine("via lpr"), 0);
   EXPECT_EQ(p.Close(), 0);
   EXPECT_EQ(dir.Read("lpr.txt"), "via lpr\r\n");
+  // The same folder named relative to the working folder is not searched.
+  fs.SetEnv("PATH", std::filesystem::relative(bin.path()).string());
+  ASSERT_NE(fs.Env("PATH")[0], '/');
+  EXPECT_EQ(fs.OpenPrinter("PRN", p), err::kDriveNotReady);
   EXPECT_EQ(fs.OpenPrinter("LPT5", p), err::kDriveNotReady);
 
   fs.SetEnv("KOVALIN_LPT3", "|exit 1");
