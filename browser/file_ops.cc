@@ -28,14 +28,6 @@ bool IsDirectoryTarget(const std::string& t) {
   return !t.empty() && (t.back() == '\\' || t.back() == ':');
 }
 
-// The program could not be started: say so before the screen is drawn again.
-void NotRun(App& app, const std::string& program) {
-  ErrorBeep(app);
-  StatusPrompt(app);
-  app.con.Write("Cannot run " + program + " !  [any key] ");
-  app.con.WaitKey();
-}
-
 // The copy dialog: its key row, and the target on the status row.
 void DrawCopyDialog(App& app, const std::string& source_name) {
   Shared& s = app.s;
@@ -350,7 +342,7 @@ OpEnd HookInEntry(App& app, int index) {
   TextColors(app);
   app.con.Clear();
   if (app.cmd.Run({{CommandArg::Program, "HOOK-IN"}, {CommandArg::DosPath, PathOf(app, index)}}) < 0)
-    NotRun(app, "HOOK-IN");
+    CannotRun(app, "HOOK-IN");
   TextColors(app);
   app.con.Clear();
   return OpEnd::WholeScreen;
@@ -370,7 +362,7 @@ OpEnd Hook2Entry(App& app, int index) {
   if (!third.empty()) args.push_back({CommandArg::Text, third});
   TextColors(app);
   c.Clear();
-  if (RunInListedDirectory(app, args) < 0) NotRun(app, "HOOK2");
+  if (RunInListedDirectory(app, args) < 0) CannotRun(app, "HOOK2");
   TextColors(app);
   c.Clear();
   return OpEnd::WholeScreen;

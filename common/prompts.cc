@@ -87,6 +87,14 @@ void StatusLine(App& app, int current, int count) {
 }
 
 void ErrorBeep(App& app) { app.con.Tone(800, 2); }
+
+void CannotRun(App& app, const std::string& program) {
+  ErrorBeep(app);
+  StatusPrompt(app);
+  app.con.Write("Cannot run " + program + " !  [any key] ");
+  app.con.WaitKey();
+  TextColors(app);
+}
 void AttentionBeep(App& app) { app.con.Tone(400, 2); }
 void MemoryBeep(App& app) { app.con.Tone(800, 3); }
 

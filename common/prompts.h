@@ -29,6 +29,9 @@ void StatusLine(App& app, int current, int count);
 std::string FormatLabel(const App& app);   // "News/Mail", "Mail/fuzzy", ...
 
 void ErrorBeep(App& app);      // 800 Hz, 2 ticks
+// An outside program could not be started: the error beep and "Cannot run NAME !" on the
+// status row until a key is pressed, before the caller draws its screen again.
+void CannotRun(App& app, const std::string& program);
 void AttentionBeep(App& app);  // 400 Hz, 2 ticks
 void MemoryBeep(App& app);     // 800 Hz, 3 ticks
 

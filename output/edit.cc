@@ -52,11 +52,7 @@ bool EditFile(App& app, const std::string& dos_file) {
   std::vector<CommandArg> args = EditorCommandFor(app.cmd, s.EditorCommand);
   args.push_back({CommandArg::DosPath, dos_file});
   if (app.cmd.Run(args) >= 0) return true;
-  ErrorBeep(app);
-  StatusPrompt(app);
-  app.con.Write("Cannot run " + args.front().value + " !  [any key] ");
-  app.con.WaitKey();
-  TextColors(app);
+  CannotRun(app, args.front().value);
   return false;
 }
 

@@ -232,7 +232,7 @@ void RunBatch(App& app) {
   } else {
     // The grabbed text is one argument, quoted: nothing in it can change what runs.
     if (app.cmd.Run({{CommandArg::Program, kHookName}, {CommandArg::Text, text}}) < 0)
-      ErrorBeep(app);
+      CannotRun(app, kHookName);
   }
   DrawViewerStatus(app);
   app.view.ClearBlock();

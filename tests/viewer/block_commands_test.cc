@@ -255,12 +255,15 @@ TEST(RunBatch, PromptAndTheCasesThatRunNothing) {
   }
 }
 
-TEST(RunBatch, MissingHookBeeps) {
+TEST(RunBatch, MissingHookSaysSo) {
   Block b;
   b.app.view.grabbed = "http://a";
   ASSERT_TRUE(b.Press("<C-F10><Enter>"));
   EXPECT_EQ(b.Tones(), (std::vector<std::pair<int, int>>{kErrorBeep}));
+  EXPECT_EQ(b.LastShot().Trimmed(25), " Cannot run GetHook2 !  [any key]");
   EXPECT_EQ(b.base.dir.Read("URL-NAME.KVL"), "http://a\r\n");
+  ASSERT_TRUE(b.Press("x"));  // the message stays until a key, then the item is back
+  EXPECT_EQ(b.LastShot().Trimmed(1), "line 1");
 }
 
 TEST(DosShell, RunsTheShellAndRedrawsFromTheSource) {
