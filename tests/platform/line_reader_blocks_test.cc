@@ -8,6 +8,7 @@
 
 #include "platform/dos_fs.h"
 #include "support/test_app.h"
+#include "support/typical_files.h"
 
 namespace kv {
 namespace {
@@ -87,30 +88,9 @@ TEST(LineReaderBlocks, LineStartsMatchReadLine) {
 // the table cut short.
 TEST(LineReaderBlocks, LineStartsOfTypicalFiles) {
   test::TestApp t;
-  std::string crlf, lf;
-  for (int i = 0; i < 20000; ++i) {
-    const std::string text = "line " + std::to_string(i) + " of ordinary text";
-    crlf += text + "\r\n";
-    lf += text + "\n";
-  }
-  std::string stray = crlf;
-  for (size_t at = 100; at < stray.size(); at += 997)
-    if (stray[at] == '\r') stray.erase(at, 1);
+  std::vector<test::TypicalFile> cases = test::TypicalFiles(20000);
   std::string boundary(LineReader::kBlock - 1, 'b');
-  boundary += "\r\nnext\r\n";
-  const struct {
-    const char* name;
-    std::string data;
-  } cases[] = {
-      {"CR LF", crlf},
-      {"LF", lf},
-      {"CR LF with stray LF-only lines", stray},
-      {"no line end after the last line", crlf + "last"},
-      {"a 10 MB line", "first\r\n" + std::string(10 << 20, 'w') + "\r\nafter\r\n"},
-      {"empty", ""},
-      {"only line ends", std::string(5000, '\n') + std::string(3000, '\r')},
-      {"CR LF split by a block end", boundary},
-  };
+  cases.push_back({"CR LF split by a block end", boundary + "\r\nnext\r\n"});
   for (const auto& c : cases) {
     t.dir.Write("F", c.data);
     for (bool lf_rule : {false, true}) {

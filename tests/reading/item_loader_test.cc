@@ -9,6 +9,7 @@
 #include "common/prompts.h"
 #include "reading/index_file.h"
 #include "reading/scanner.h"
+#include "support/typical_files.h"
 #include "tests/reading/reading_fixture.h"
 
 namespace kv::test {
@@ -371,28 +372,7 @@ TEST_F(ItemLoaderTest, LfSourceLoadsLikeItsCrLfCopy) {
 // long item: the lines on screen are the source's lines by its line rule, whatever
 // path found their ends.
 TEST_F(ItemLoaderTest, TypicalFilesShowTheirLinesInBothTables) {
-  std::string crlf, lf;
-  for (int i = 0; i < 3000; ++i) {
-    const std::string text = "line " + std::to_string(i) + " of an ordinary text file";
-    crlf += text + "\r\n";
-    lf += text + "\n";
-  }
-  std::string stray = crlf;
-  for (size_t at = 100; at < stray.size(); at += 997)
-    if (stray[at] == '\r') stray.erase(at, 1);
-  const struct {
-    const char* name;
-    std::string data;
-  } cases[] = {
-      {"CR LF", crlf},
-      {"LF", lf},
-      {"CR LF with stray LF-only lines", stray},
-      {"no line end after the last line", crlf + "last words"},
-      {"a 10 MB line", "first\r\n" + std::string(10 << 20, 'w') + "\r\nafter\r\n"},
-      {"empty", ""},
-      {"only line ends", std::string(500, '\n') + std::string(300, '\r')},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : TypicalFiles(3000)) {
     for (bool long_item : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.name << (long_item ? ", long item" : ", line table"));
       Source("T.TXT", c.data, Mode::TextHtml);
