@@ -236,7 +236,9 @@ int CommandRunner::RunShellCommand(const std::vector<std::string>& argv, std::st
   con_.Suspend();
   std::fflush(nullptr);
   if (!notice.empty()) {
-    const std::string text = std::string(notice) + "\n";
+    // The shell starts on a cleared terminal ("cls"), not under what was there before
+    // the program started.
+    const std::string text = (isatty(1) ? "\033[H\033[2J" : "") + std::string(notice) + "\n";
     for (size_t done = 0; done < text.size();) {
       ssize_t w = write(1, text.data() + done, text.size() - done);
       if (w < 0 && errno == EINTR) continue;
