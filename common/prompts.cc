@@ -13,25 +13,28 @@ namespace kv {
 void TextColors(App& app) { app.con.SetColors(app.s.TextFg, app.s.TextBg); }
 void PromptColors(App& app) { app.con.SetColors(app.s.TextBg, app.s.TextFg); }
 
-void StatusPrompt(App& app) {
-  PromptColors(app);
-  app.con.Locate(app.s.ScreenRows, 1);
+namespace {
+// A row cleared in the colours already set, the cursor at its column 2.
+void BlankRowFrom2(App& app, int row) {
+  app.con.Locate(row, 1);
   app.con.BlankRow();
   app.con.Column(2);
+}
+}  // namespace
+
+void StatusPrompt(App& app) {
+  PromptColors(app);
+  BlankRowFrom2(app, app.s.ScreenRows);
 }
 
 void KeyRowPrompt(App& app) {
   PromptColors(app);
-  app.con.Locate(app.s.ScreenRows - 1, 1);
-  app.con.BlankRow();
-  app.con.Column(2);
+  BlankRowFrom2(app, app.s.ScreenRows - 1);
 }
 
 void ClearStatusRow(App& app) {
   TextColors(app);
-  app.con.Locate(app.s.ScreenRows, 1);
-  app.con.BlankRow();
-  app.con.Column(2);
+  BlankRowFrom2(app, app.s.ScreenRows);
 }
 
 void ShowBusy(App& app) {

@@ -12,10 +12,11 @@ namespace kv {
 
 namespace {
 
-[[maybe_unused]] size_t FindEveryPlain(const char* p, size_t n, char a, char b, uint32_t* out,
-                                       size_t cap) {
-  size_t count = 0;
-  for (size_t i = 0; i < n && count < cap; ++i)
+// Byte by byte from offset i on: the whole text where there is no vector unit, and the
+// tail shorter than a vector after the vector loop.
+size_t FindEveryFrom(const char* p, size_t i, size_t n, char a, char b, uint32_t* out, size_t cap,
+                     size_t count) {
+  for (; i < n && count < cap; ++i)
     if (p[i] == a || p[i] == b) out[count++] = uint32_t(i);
   return count;
 }
@@ -42,12 +43,7 @@ __attribute__((target("avx2"))) size_t FindEveryAvx2(const char* p, size_t n, ch
     const uint32_t mask = uint32_t(_mm256_movemask_epi8(hit));
     if (mask && !TakeBits(mask, i, out, cap, count)) return count;
   }
-  for (; i < n; ++i) {
-    if (p[i] != a && p[i] != b) continue;
-    if (count == cap) return count;
-    out[count++] = uint32_t(i);
-  }
-  return count;
+  return FindEveryFrom(p, i, n, a, b, out, cap, count);
 }
 
 size_t FindEverySse2(const char* p, size_t n, char a, char b, uint32_t* out, size_t cap) {
@@ -59,12 +55,7 @@ size_t FindEverySse2(const char* p, size_t n, char a, char b, uint32_t* out, siz
     const uint32_t mask = uint32_t(_mm_movemask_epi8(hit));
     if (mask && !TakeBits(mask, i, out, cap, count)) return count;
   }
-  for (; i < n; ++i) {
-    if (p[i] != a && p[i] != b) continue;
-    if (count == cap) return count;
-    out[count++] = uint32_t(i);
-  }
-  return count;
+  return FindEveryFrom(p, i, n, a, b, out, cap, count);
 }
 
 #endif
@@ -76,7 +67,7 @@ size_t FindEveryOf(const char* p, size_t n, char a, char b, uint32_t* out, size_
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return avx2 ? FindEveryAvx2(p, n, a, b, out, cap) : FindEverySse2(p, n, a, b, out, cap);
 #else
-  return FindEveryPlain(p, n, a, b, out, cap);
+  return FindEveryFrom(p, 0, n, a, b, out, cap, 0);
 #endif
 }
 

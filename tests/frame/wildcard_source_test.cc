@@ -18,7 +18,7 @@ TEST(WildcardSource, ReachesTheBrowserWithItsSpec) {
     t.base.dir.Write("MAIL/A.MBX", "From: a\r\n");
     t.base.dir.Write("MAIL/B.MBX", "From: b\r\n");
     t.base.dir.Write("MAIL/C.TXT", "text\r\n");
-    ASSERT_EQ(t.base.fs.SetCurrent("C:\\MAIL"), 0);  // for the spec without a path
+    ASSERT_EQ(t.base.fs.SetCurrent("C:\\MAIL"), 0);  // for the pattern without a path
     t.app.command_line = line;
     t.con.Type("<Esc><Esc>");  // leave the browser, end
     ASSERT_TRUE(t.Run([&] {

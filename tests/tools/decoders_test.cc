@@ -101,8 +101,8 @@ TEST(Decoders, QuotedPrintableKeepsMalformedSequencesAndSaysSo) {
 TEST(Decoders, NamesFromTheDataStayInTheWorkingFolder) {
   TempDir outside;  // stands for any folder above the output folder
   TempDir d;
-  d.MakeDir("work/sub");
-  const std::string work = d.path() + "/work/sub";
+  d.MakeDir("out/sub");
+  const std::string work = d.path() + "/out/sub";
   const std::string abs = outside.path() + "/abs.txt";
   struct Case {
     std::string name;
@@ -117,10 +117,10 @@ TEST(Decoders, NamesFromTheDataStayInTheWorkingFolder) {
     d.Write("in.enc", Uu(c.name));
     Result r = RunDecoder("uxdecode", work, {d.path() + "/in.enc"});
     EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
-    EXPECT_EQ(d.Read("work/sub/" + c.written), "hello world\n") << c.name;
+    EXPECT_EQ(d.Read("out/sub/" + c.written), "hello world\n") << c.name;
   }
   EXPECT_FALSE(d.Exists("x"));
-  EXPECT_FALSE(d.Exists("work/x"));
+  EXPECT_FALSE(d.Exists("out/x"));
   EXPECT_FALSE(outside.Exists("abs.txt"));
   // The mode of the "begin" line counts, its execute bits do not.
   d.Write("in.enc", "begin 755 run.sh\r\n,:&5L;&\\@=V]R;&0*\r\n`\r\nend\r\n");
