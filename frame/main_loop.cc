@@ -25,7 +25,6 @@ const char* const kSourceChoice = "[ENTER] - Other: any key - Exit:[ESC] ";
 
 bool EndsWith(const std::string& s, char c) { return !s.empty() && s.back() == c; }
 // A spec for the browser rather than a file: "*" or "?" anywhere in it.
-bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
 // A long name on the "Source: " prompt: "..." and its first 23 characters.
 std::string Shorten(const std::string& s, size_t limit) {

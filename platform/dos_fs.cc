@@ -177,9 +177,9 @@ void ToFcb(std::string_view s, char out[11], bool pattern) {
   fill(ext, out + 8, 3);
 }
 
-bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
-
 }  // namespace
+
+bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
 namespace {
 DiskChangeHook disk_change_hook = nullptr;

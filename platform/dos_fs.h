@@ -75,6 +75,9 @@ using DiskChangeHook = void (*)();
 void SetDiskChangeHook(DiskChangeHook hook);
 
 // A file opened by DOS name. Positions are 1-based.
+// A name with "*" or "?" in it: a pattern, not one file.
+bool HasWildcard(std::string_view s);
+
 class DosFile {
  public:
   DosFile() = default;

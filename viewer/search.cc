@@ -110,10 +110,6 @@ class OffsetLines {
   bool opened_ = false;
 };
 
-bool OffsetMode(const App& app) {
-  return app.loaded.lines.empty() && app.loaded.offsets.size() > 1;
-}
-
 }  // namespace
 
 void FindInItem(App& app) {
@@ -128,7 +124,7 @@ void FindInItem(App& app) {
   }
   const std::string& text = v.search;
   const int count = std::max(0, app.loaded.ShownLineCount);
-  const bool offsets = OffsetMode(app);
+  const bool offsets = app.loaded.LongItem;
   OffsetLines long_lines(app);
   // Each line once: after the start line to the last, then from line 1 up to the
   // start line. A start below the last line tests every line from 1.
