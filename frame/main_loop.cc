@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/dos_fs.h"
 #include "reading/reading.h"
+#include "upkeep/upkeep.h"
 
 namespace kv {
 
@@ -494,6 +495,7 @@ void OpenChosenSource(App& app) {
       KeyRowPrompt(app);
       app.con.Write(s.SourceFile);
       ClearStatusRow(app);
+      RecoverSource(app);
       if (s.ReloadState != 2) FindIndex(app);
       if (s.ReloadState == 1) {
         format_question = false;

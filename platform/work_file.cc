@@ -111,20 +111,6 @@ int DosFile::AppendFrom(DosFile& from, int64_t pos, int64_t n, int64_t& copied) 
   return 0;
 }
 
-int DosFile::Lock(bool write) {
-  if (fd_ < 0) return err::kPermission;
-  struct flock fl {};
-  fl.l_type = short(write ? F_WRLCK : F_RDLCK);
-  fl.l_whence = SEEK_SET;
-  // A lock of the open file itself: closing another handle of the same file (a reader
-  // opened meanwhile) must not drop it, as it would a classic process lock.
-  int rc = ::fcntl(fd_, F_OFD_SETLK, &fl);
-  if (rc != 0 && errno == EINVAL) rc = ::fcntl(fd_, F_SETLK, &fl);
-  if (rc == 0) return 0;
-  if (errno == EAGAIN || errno == EACCES) return err::kAccessDenied;
-  return DosError(errno);
-}
-
 int DosFile::Identity(FileId& id) const {
   struct stat st;
   if (fd_ < 0 || fstat(fd_, &st) != 0) return err::kPermission;
@@ -238,29 +224,6 @@ void DosFs::WorkDate(const WorkFile& work, int& day, int& month, int& year) cons
   day = lt.tm_mday;
   month = lt.tm_mon + 1;
   year = lt.tm_year + 1900;
-}
-
-int DosFs::DotLock(std::string_view dos, WorkFile& lock) {
-  DropWork(lock);
-  std::string host, real;
-  if (int rc = Resolve(dos, host)) return rc;
-  if (int rc = RealHost(host, real)) return rc;
-  const std::string path = real + ".lock";
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    NoteDiskChange();
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      lock.host_ = path;
-      lock.name_ = path.substr(path.find_last_of('/') + 1);
-      return 0;
-    }
-    if (errno != EEXIST) return DosError(errno);
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || ::time(nullptr) - st.st_mtime <= 1024) break;
-    ::unlink(path.c_str());  // left by a program that ended without removing it
-  }
-  return err::kFileExists;
 }
 
 int DosFs::SyncDirOf(std::string_view dos) const {

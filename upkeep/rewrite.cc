@@ -3,7 +3,9 @@
 // target are appended to it and its index, which are cut back when anything fails.
 // Until the last rename nothing under the folder's own name changes.
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -127,6 +129,7 @@ class Rewriter {
   void Run();
 
  private:
+  bool TakeLocks(const std::string& name, DosFile& file, WorkFile& dot);
   bool Refuse(const std::string& text, int pending_after);
   bool Fail(const char* what, int code);
   bool CheckSource();
@@ -158,6 +161,7 @@ class Rewriter {
 
   DosFile src_;          // the source, locked while it is read and replaced
   WorkFile dot_lock_;    // its lock file, where one can be made
+  WorkFile target_lock_;
   bool src_lf_ = false;
   std::string index_;    // the source's index file
   int kept_ = 0;         // items left in the source
@@ -178,6 +182,19 @@ class Rewriter {
 
   std::string result_, result_index_;  // a series' new mail file and its index
 };
+
+// Delivery holds its locks briefly: a few tries before the user is asked to wait.
+bool Rewriter::TakeLocks(const std::string& name, DosFile& file, WorkFile& dot) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int e = app_.fs.DotLock(name, dot);
+    if (e == err::kFileExists) continue;
+    // Where no lock file can be made (a directory we may not write), the others do.
+    if (file.Lock(true) == 0) return true;
+    app_.fs.DropWork(dot);
+  }
+  return false;
+}
 
 bool Rewriter::Refuse(const std::string& text, int pending_after) {
   // The viewer leaves or reloads the folder next: the marks set in the list go into
@@ -206,6 +223,7 @@ void Rewriter::ReleaseLocks() {
   target_file_.Close();
   target_index_file_.Close();
   app_.fs.DropWork(dot_lock_);
+  app_.fs.DropWork(target_lock_);
 }
 
 void Rewriter::Undo() {
@@ -230,16 +248,11 @@ bool Rewriter::CheckSource() {
   if (!s_.IndexPresent || s_.IndexFileName.empty())
     return Refuse("No index file: the folder cannot be rewritten [any key]", 0);
   if (Series()) return ReadSourceIndex();
-  // Delivery programs that take the lock file wait before they open the folder, so they
-  // write into the new file, not into the old one after it was replaced.
-  int e = app_.fs.DotLock(s_.SourceFile, dot_lock_);
-  if (e == err::kFileExists)
-    return Refuse("Folder locked by another program (mail delivery?) - try again [any key]", 0);
-  e = app_.fs.Open(s_.SourceFile, OpenMode::ReadWrite, src_);
-  bool write_lock = e == 0;
-  if (e != 0) e = app_.fs.Open(s_.SourceFile, OpenMode::Read, src_);
-  if (e != 0) return Fail("folder", e);
-  if (src_.Lock(write_lock) != 0)
+  // All three locks delivery programs take: the lock file, fcntl and flock. The text is
+  // replaced in place, so one that opened the folder before and waits still writes
+  // into it.
+  if (int e = app_.fs.Open(s_.SourceFile, OpenMode::ReadWrite, src_)) return Fail("folder", e);
+  if (!TakeLocks(s_.SourceFile, src_, dot_lock_))
     return Refuse("Folder locked by another program (mail delivery?) - try again [any key]", 0);
   if (src_.Length() != s_.SourceSize)
     return Refuse("Folder changed on disk (new mail?): nothing changed, read it again [any key]", 5);
@@ -329,7 +342,7 @@ bool Rewriter::PrepareTarget() {
     return Refuse("Target is an index file: nothing written [any key]", 0);
 
   if (int e = app_.fs.Open(target_, OpenMode::Append, target_file_)) return Fail("target", e);
-  if (target_file_.Lock(true) != 0)
+  if (!TakeLocks(target_, target_file_, target_lock_))
     return Refuse("Target locked by another program (mail delivery?) - try again [any key]", 0);
   target_length0_ = target_file_.Length();
   char last = 0;
@@ -605,14 +618,14 @@ bool Rewriter::WriteHeaders() {
 }
 
 // The complete files take their places: target first (it is complete and on disk),
-// then the source, then its index. The source's size is compared once more under the
-// lock, so mail delivered meanwhile would stop the rewrite here.
+// then the source, then its index.
 bool Rewriter::Commit() {
-  if (!Series() && src_.Length() != s_.SourceSize) {
-    Undo();
-    return Refuse("Folder changed on disk (new mail?): nothing changed, read it again [any key]", 5);
-  }
   if (!KeepsSource()) {
+    // Only a program that takes no lock can have written meanwhile.
+    if (!Series() && src_.Length() != s_.SourceSize) {
+      Undo();
+      return Refuse("Folder changed on disk (new mail?): nothing changed, read it again [any key]", 5);
+    }
     // Joined: the items are in the target; only now may the source go.
     int e = Series() ? 0 : app_.fs.Delete(s_.SourceFile);
     if (e != 0) {
@@ -623,21 +636,35 @@ bool Rewriter::Commit() {
     app_.fs.SyncDirOf(Series() ? s_.IndexFileName : s_.SourceFile);
     return true;
   }
-  const std::string& mail = Series() ? result_ : s_.SourceFile;
-  const std::string& index = Series() ? result_index_ : s_.IndexFileName;
   if (int e = work_index_.file.Sync()) return Fail("work index", e);
-  if (int e = app_.fs.PutInPlace(work_, mail, !Series())) return Fail("folder", e);
+  if (!Series()) {
+    bool begun = false;
+    const int e = app_.fs.ReplaceContents(src_, s_.SourceSize, work_, work_index_, s_.IndexFileName,
+                                          begun);
+    if (!begun) return Fail("folder", e);
+    target_touched_ = false;  // the moved items are gone from the source: they stay there
+    if (e == 0) {
+      s_.IndexPresent = 1;
+      return true;
+    }
+    // Its record and work files stay: the next opening of the folder finishes it.
+    s_.IndexPresent = 0;
+    Refuse("Rewrite not finished (folder: " + ErrorText(e) +
+               ") - it is finished when the folder is opened again [any key]",
+           3);
+    return false;
+  }
+  // A series' result is a new file beside its members: no program delivers into it.
+  if (int e = app_.fs.PutInPlace(work_, result_, false)) return Fail("folder", e);
   target_touched_ = false;  // the moved items are gone from the source: they stay there
-  if (int e = app_.fs.PutInPlace(work_index_, index, !Series())) {
-    // The new folder is in place; an old index must not describe it.
+  if (int e = app_.fs.PutInPlace(work_index_, result_index_, false)) {
     app_.fs.DropWork(work_index_);
-    if (!Series()) app_.fs.Delete(index);
     s_.IndexPresent = 0;
     Refuse("Index not replaced (" + ErrorText(e) + "): the folder is indexed anew [any key]",
            action_);
     return true;
   }
-  if (Series()) app_.fs.Delete(s_.IndexFileName);
+  app_.fs.Delete(s_.IndexFileName);
   s_.IndexPresent = 1;
   return true;
 }
@@ -728,5 +755,25 @@ SourceState ProbeSource(App& app, const std::string& name, int& error) {
 }
 
 void Rewrite(App& app) { Rewriter(app).Run(); }
+
+void RecoverSource(App& app) {
+  DosFs::Recovery r;
+  if (app.fs.RecoverFolder(app.s.SourceFile, r) != 0) return;
+  std::string text;
+  if (r.redone) text = "Unfinished rewrite completed";
+  if (r.redo_failed) text = "Unfinished rewrite not completed (" + ErrorText(r.redo_failed) + ")";
+  std::string removed;
+  if (r.lock_removed) removed = "lock file";
+  if (r.work_removed > 0)
+    removed += (removed.empty() ? "" : ", ") + std::to_string(r.work_removed) +
+               (r.work_removed == 1 ? " work file" : " work files");
+  if (!removed.empty()) text += (text.empty() ? "Removed " : "; removed ") + removed;
+  if (text.empty()) return;
+  AttentionBeep(app);
+  StatusPrompt(app);
+  app.con.Write(text + " of an ended run [any key]");
+  app.con.WaitKey();
+  TextColors(app);
+}
 
 }  // namespace kv
