@@ -275,7 +275,7 @@ bool Rewriter::ReadSourceIndex() {
   size_t got = 0;
   if (int e = f.ReadAt(1, index_.data(), index_.size(), got)) return Fail("index", e);
   if (got != index_.size()) return Refuse(kMismatch, 0);
-  const int64_t size = Series() ? 0 : src_.Length();
+  const int64_t size = Series() ? 0 : s_.SourceSize;
   int64_t previous = 0;
   for (int i = 1; i <= n; ++i) {
     std::string_view e(index_.data() + EntryPosition(i) - 1, size_t(kIndexEntry));
@@ -519,9 +519,10 @@ bool Rewriter::CopyItems() {
     bool in_lf = src_lf_;
     int64_t from = app_.items.start[size_t(i)];
     const int64_t limit = app_.items.read_limit;
+    // The folder as it was read: mail delivered since is carried over at the commit.
     int64_t to = i < n                           ? app_.items.start[size_t(i) + 1]
                  : limit > 0 && KeepsSource()    ? limit
-                                                 : src_.Length() + 1;
+                                                 : s_.SourceSize + 1;
     if (Series()) {
       // A member deleted since the series was read is an empty item.
       int r = app_.fs.Open(s_.SeriesPath + SeriesMemberName(app_, i), OpenMode::Read, member);
@@ -552,7 +553,7 @@ bool Rewriter::CopyItems() {
   if (app_.items.read_limit > 0 && KeepsSource() && !Series()) {
     if (!EndLine(work_out_)) return false;
     unindexed_at_ = work_out_.length;
-    if (!CopyRange(src_, src_lf_, app_.items.read_limit, src_.Length() + 1, work_out_)) return false;
+    if (!CopyRange(src_, src_lf_, app_.items.read_limit, s_.SourceSize + 1, work_out_)) return false;
   }
   return FlushCopy(work_out_) && FlushCopy(target_out_);
 }
