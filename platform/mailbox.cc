@@ -128,17 +128,22 @@ long WorkPid(const std::string& name) {
 // What a rewrite in place needs to be finished by another run: the folder, the
 // complete work copy of its new text (`length` bytes), the work index and the index it
 // replaces, and where mail delivered meanwhile begins (`from`, never before the end
-// of the new text, so writing that text never covers it).
+// of the new text, so writing that text never covers it). Before the file is cut back
+// to the new text, the record notes the end it had and a hash of the bytes to be cut:
+// after a kill, those tell a file not yet cut from one cut and written to since.
 struct Redo {
   std::string folder, work, index, index_work;
   int64_t length = 0, from = 0;
-  bool done = false;  // the folder holds its new text; only the index is left
+  int phase = 0;  // 0 writing the text, 1 cutting the file, 2 the index is left
+  int64_t cut_end = 0;
+  uint64_t cut_hash = 0;
 };
 
 std::string RedoText(const Redo& r) {
   return "folder " + r.folder + "\nwork " + r.work + "\nindex " + r.index + "\nindexwork " +
          r.index_work + "\nlength " + std::to_string(r.length) + "\nfrom " + std::to_string(r.from) +
-         "\ndone " + (r.done ? "1" : "0") + "\n";
+         "\nphase " + std::to_string(r.phase) + "\ncut " + std::to_string(r.cut_end) + " " +
+         std::to_string(r.cut_hash) + "\n";
 }
 
 bool ParseRedo(const std::string& text, Redo& r) {
@@ -159,10 +164,25 @@ bool ParseRedo(const std::string& text, Redo& r) {
     else if (key == "indexwork") r.index_work = value;
     else if (key == "length") r.length = std::atoll(value.c_str());
     else if (key == "from") r.from = std::atoll(value.c_str());
-    else if (key == "done") r.done = value == "1";
-    else --fields;
+    else if (key == "phase") r.phase = std::atoi(value.c_str());
+    else if (key == "cut") {
+      char* end = nullptr;
+      r.cut_end = std::strtoll(value.c_str(), &end, 10);
+      r.cut_hash = std::strtoull(end, nullptr, 10);
+    } else {
+      --fields;
+    }
   }
-  return fields == 7 && !r.folder.empty() && !r.work.empty();
+  return fields == 8 && !r.folder.empty() && !r.work.empty();
+}
+
+// FNV-1a of bytes [from, to) of a file, at most the first 64 KiB of them.
+bool HashAt(int fd, int64_t from, int64_t to, uint64_t& hash) {
+  std::string bytes;
+  if (!ReadAllAt(fd, bytes, off_t(from), off_t(std::min(to, from + 65536)))) return false;
+  hash = 1469598103934665603ull;
+  for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+  return true;
 }
 
 // The record is replaced in one step, so a reader finds the old one or the new one.
@@ -188,6 +208,13 @@ int WriteRedo(const std::string& path, const Redo& r) {
 // program taking no lock delivered meanwhile (from `from` on) first joins the work copy
 // and its record, so a run cut short at any point is finished alike by the next one.
 int ApplyRedo(int fd, const std::string& record, Redo& r) {
+  if (r.phase == 1) {
+    uint64_t hash = 0;
+    if (SizeOf(fd) < r.cut_end || !HashAt(fd, r.length, r.cut_end, hash) || hash != r.cut_hash)
+      return 0;  // cut: what follows the new text came later
+    r.phase = 0;
+    r.from = r.cut_end;
+  }
   int work = ::open(r.work.c_str(), O_RDWR | O_CLOEXEC);
   if (work < 0) return DosError(errno);
   auto fail = [work](int e) {
@@ -214,7 +241,22 @@ int ApplyRedo(int fd, const std::string& record, Redo& r) {
         return rc;
       }
     } else if (!first) {
-      break;
+      if (size <= r.length) break;
+      // The end it has before the cut, and what is cut, go into the record first.
+      r.phase = 1;
+      r.cut_end = size;
+      if (!HashAt(fd, r.length, size, r.cut_hash)) return fail(errno);
+      if (int rc = WriteRedo(record, r)) {
+        ::close(work);
+        return rc;
+      }
+      if (SizeOf(fd) == size) {
+        NoteDiskChange();
+        if (::ftruncate(fd, off_t(r.length)) != 0) return fail(errno);
+        break;
+      }
+      r.phase = 0;  // delivered meanwhile: taken along first
+      continue;
     }
     // Grown first, so that what is delivered meanwhile lands after the new text.
     if (SizeOf(fd) < r.length) {
@@ -232,8 +274,6 @@ int ApplyRedo(int fd, const std::string& record, Redo& r) {
     written = r.length;
   }
   ::close(work);
-  NoteDiskChange();
-  if (SizeOf(fd) > r.length && ::ftruncate(fd, off_t(r.length)) != 0) return DosError(errno);
   if (::fsync(fd) != 0) return DosError(errno);
   return 0;
 }
@@ -241,9 +281,9 @@ int ApplyRedo(int fd, const std::string& record, Redo& r) {
 // Finishes a rewrite from its record: the folder's text, then its index. The folder
 // `fd` is locked by the caller.
 int FinishRedo(int fd, const std::string& record, Redo r) {
-  if (!r.done) {
+  if (r.phase < 2) {
     if (int rc = ApplyRedo(fd, record, r)) return rc;
-    r.done = true;
+    r.phase = 2;
     if (int rc = WriteRedo(record, r)) return rc;
   }
   struct stat st;

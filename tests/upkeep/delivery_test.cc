@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "upkeep/rewrite_fixture.h"
 
@@ -170,6 +171,123 @@ TEST(Delivery, FlushKeepsTheFolderFile) {
   EXPECT_EQ(before.st_ino, after.st_ino);
   EXPECT_EQ(s.t.Read("LINK.TXT"), s.t.Read("MAIL/BOX.TXT"));
   EXPECT_EQ(Count(s.t.Read("MAIL/BOX.TXT"), "Subject: Item 5\r\n"), 0u);
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// A process id that is no longer alive.
+pid_t DeadPid() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+struct Leftover {
+  const char* name;
+  bool our_lock_dead;    // the lock file: ours, of a dead run (else another program's, live)
+  int dead_work_files;   // work files of a dead run
+  bool live_work_file;   // one of a live run (this test's own process)
+  const char* status;
+};
+
+class LeftOvers : public ::testing::TestWithParam<Leftover> {};
+
+TEST_P(LeftOvers, DeadRunsFilesGoAtTheNextOpening) {
+  const Leftover& c = GetParam();
+  RewriteApp t;
+  t.Write("MAIL/BOX.TXT", MailFolder({1, 2, 3}, "\r\n"));
+  const std::string dead = std::to_string(DeadPid());
+  const std::string live_lock = std::to_string(getppid()) + "\n";
+  t.Write("MAIL/BOX.TXT.lock", c.our_lock_dead ? dead + " kovalin\n" : live_lock);
+  const char* kinds[] = {"Kvl2temp.$$$.", "Kvl2indx.$$$."};
+  for (int w = 0; w < c.dead_work_files; ++w) t.Write("MAIL/" + std::string(kinds[w % 2]) + dead, "x");
+  const std::string mine = "MAIL/Kvl2temp.$$$." + std::to_string(getpid()) + ".1";
+  if (c.live_work_file) t.Write(mine, "x");
+  t.app.s.SourceFile = "C:\\MAIL\\BOX.TXT";
+  t.con.Type("<Enter>");
+  ASSERT_TRUE(t.Run([&] { RecoverSource(t.app); }));
+  EXPECT_EQ(t.Status(), c.status);
+  EXPECT_EQ(t.Exists("MAIL/BOX.TXT.lock"), !c.our_lock_dead);
+  if (!c.our_lock_dead) {
+    EXPECT_EQ(t.Read("MAIL/BOX.TXT.lock"), live_lock);
+  }
+  EXPECT_EQ(t.Exists(mine), c.live_work_file);
+  for (const char* k : kinds) EXPECT_FALSE(t.Exists("MAIL/" + std::string(k) + dead));
+  if (c.our_lock_dead) return;
+  // The live lock keeps a flush out.
+  ASSERT_TRUE(t.Open("C:\\MAIL\\BOX.TXT"));
+  t.Mark(1, 1);
+  ASSERT_TRUE(t.Rewrite(3, "", "<Enter>"));
+  EXPECT_EQ(t.Status(), " Folder locked by another program (mail delivery?) - try again [any key]");
+  EXPECT_EQ(t.Read("MAIL/BOX.TXT"), MailFolder({1, 2, 3}, "\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Open, LeftOvers,
+    ::testing::Values(
+        Leftover{"LockAndWork", true, 2, false, " Removed lock file, 2 work files of an ended run [any key]"},
+        Leftover{"LockOnly", true, 0, true, " Removed lock file of an ended run [any key]"},
+        Leftover{"LiveLock", false, 1, true, " Removed 1 work file of an ended run [any key]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Killed while the text was being replaced, and mail delivered before the next
+// opening: that opening completes the rewrite from its record, the mail after the new
+// text.
+int kill_at = 0;
+void KillAtChange() {
+  if (++change_count == kill_at) raise(SIGKILL);
+}
+
+TEST(LeftOvers, UnfinishedRewriteIsCompleted) {
+  Flushed whole;
+  whole.Make();
+  change_count = 0;
+  kill_at = -1;
+  SetDiskChangeHook(KillAtChange);
+  ASSERT_TRUE(whole.t.Rewrite(5));
+  SetDiskChangeHook(nullptr);
+  const int changes = change_count;
+  const std::string after = whole.t.Read("MAIL/BOX.TXT");
+  const std::string mail = "From: Agent <a@x.org>\r\nSubject: Late\r\n\r\nNew.\r\n.\r\n";
+  for (int n = std::max(1, changes - 12); n <= changes; ++n) {
+    SCOPED_TRACE("killed before change " + std::to_string(n) + " of " + std::to_string(changes));
+    Flushed s;
+    s.Make();
+    const std::string before = s.t.Read("MAIL/BOX.TXT");
+    pid_t pid = fork();
+    if (pid == 0) {
+      change_count = 0;
+      kill_at = n;
+      SetDiskChangeHook(KillAtChange);
+      s.t.Rewrite(5);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const bool done = s.t.Read("MAIL/BOX.TXT") == after && !s.t.Exists("MAIL/BOX.TXT.lock");
+    std::filesystem::remove(s.t.Host("MAIL/BOX.TXT.lock"));  // as delivery takes a stale one
+    {
+      std::ofstream out(s.t.Host("MAIL/BOX.TXT"), std::ios::binary | std::ios::app);
+      out << mail;
+    }
+    s.t.app.s.SourceFile = "C:\\MAIL\\BOX.TXT";
+    s.t.con.Type("<Enter>");
+    ASSERT_TRUE(s.t.Run([&] { RecoverSource(s.t.app); }));
+    const std::string now = s.t.Read("MAIL/BOX.TXT");
+    EXPECT_TRUE(now == before + mail || now == after + mail) << now;
+    if (!done && now == after + mail) {
+      EXPECT_EQ(s.t.Status(), " Unfinished rewrite completed of an ended run [any key]");
+    }
+    for (auto& e : std::filesystem::directory_iterator(s.t.Host("MAIL")))
+      EXPECT_EQ(e.path().filename().string().rfind("Kvl2", 0), std::string::npos) << e.path();
+    ExpectIndexAsFreshScan(s.t);
+  }
 }
 
 }  // namespace
