@@ -17,6 +17,7 @@
 #include "reading/index_file.h"
 #include "reading/reading.h"
 #include "reading/scanner.h"
+#include "upkeep/item_starts.h"
 #include "upkeep/upkeep.h"
 
 namespace kv {
@@ -261,7 +262,8 @@ bool Rewriter::CheckSource() {
 }
 
 // The index in memory (at most 9999 entries), checked against the item table and, for
-// a single file, against the source: every item starts at a line start, in rising order.
+// a single file, against the source: every item starts where the reading mode begins
+// one, in rising order.
 bool Rewriter::ReadSourceIndex() {
   static const char* const kMismatch =
       "Index does not fit the folder - nothing changed: delete the index to re-index";
@@ -285,12 +287,10 @@ bool Rewriter::ReadSourceIndex() {
     if (Series()) continue;
     if (start <= previous || start > size) return Refuse(kMismatch, 0);
     previous = start;
-    if (start == 1) continue;
-    // The byte before ends a line: an LF, or by the CR rule a CR not followed by the LF
-    // it would take with it.
-    char c[2] = {};
-    if (src_.ReadAt(start - 1, c, 2, got) != 0 || got != 2) return Refuse(kMismatch, 0);
-    if (c[0] != '\n' && (src_lf_ || c[0] != '\r' || c[1] == '\n')) return Refuse(kMismatch, 0);
+    // Where the mode begins an item: an entry moved into a message would glue the
+    // lines before it to the item ahead.
+    if (!ItemStartsAt(s_.ReadingMode, src_, start, src_lf_, s_.MailSeparator))
+      return Refuse(kMismatch, 0);
   }
   return true;
 }

@@ -150,8 +150,8 @@ inline void SetUpFolder(ScreenApp& t, int n, int current = 1) {
   std::string text;
   for (int i = 1; i <= n; ++i) {
     std::string item = "From: Sender " + std::to_string(i) + "\r\n\r\nBody " + std::to_string(i);
-    item.resize(98, 'x');
-    text += item + "\r\n";  // 100 bytes per item
+    item.resize(95, 'x');
+    text += item + "\r\n.\r\n";  // 100 bytes per item, each a News/Mail item
   }
   t.base.dir.Write("MAIL/BOX.TXT", text);
   t.base.dir.Write("MAIL/BOX.T_X", IndexText(NumberedEntries(n), (long long)text.size()));
