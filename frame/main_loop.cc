@@ -411,10 +411,12 @@ Next ReadChosenSource(App& app) {
   ReadingMessage(app);
   if (s.PurgeCtrlZ) PurgeCtrlZ(app);
   s.MailSeparatorSuspended = false;
+  app.fs.LimitNewFiles(s.SourceFile);  // what is made from the folder is as private
   do {
     ReadSource(app);
     if (s.JumpMode == 2) s.JumpMode = 1;
   } while (s.ReloadState == 1);
+  app.fs.LimitNewFiles("");
   // A mode chosen in the viewer's settings line was for the next source.
   if (s.NextReadingMode) {
     s.ReadingMode = *s.NextReadingMode;

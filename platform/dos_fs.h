@@ -303,6 +303,10 @@ class DosFs {
   void HonourPermissionBits(bool on) { honour_bits_ = on; }
 
   int Open(std::string_view dos, OpenMode mode, DosFile& file);
+  // Files Open creates (or empties) from now on get no permission bits that `like`
+  // lacks, so what is made from a private folder (its index, targets, replies,
+  // buffer and hand-off files) stays private; "" lifts the limit.
+  void LimitNewFiles(std::string_view like);
   // Device names LPT1..4 (colon optional), COM1..4, PRN, LPT; KOVALIN_LPT1 etc. name a
   // file or "|command"; LPT1 defaults to lpr when present. Not ready: 71.
   int OpenPrinter(std::string_view device, PrinterStream& out);
@@ -319,6 +323,7 @@ class DosFs {
   std::shared_ptr<Search> search_;
   bool use_env_ = true;
   bool honour_bits_ = false;
+  unsigned new_file_bits_ = 0666;
   std::map<std::string, std::string> env_;
 };
 
