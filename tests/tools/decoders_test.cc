@@ -173,4 +173,113 @@ TEST(Decoders, UsageAndUnreadableInput) {
   }
 }
 
+// What the data says, not a line that happens to look like part of the MIME frame,
+// decides where the decoding ends and what it is.
+TEST(Decoders, EndsAndStartsOfTheData) {
+  const std::string qp_header = "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
+  struct Case {
+    const char* program;
+    std::string input;
+    std::string output;  // "" when the decoder refuses
+    const char* written;
+  };
+  const Case cases[] = {
+      // No boundary declared: lines beginning with "--" are text.
+      {"quotprnt", qp_header + "one\r\n--two\r\n-- Anna\r\nthr=E9e\r\n", "one\n--two\n-- Anna\nthr\xE9" "e\n", "out.bin"},
+      // Declared by the multipart header: the part ends at its boundary, not at "-- Anna".
+      {"quotprnt",
+       "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n" + qp_header +
+           "Hi=\r\n there\r\n-- Anna\r\n--b1--\r\nafter\r\n",
+       "Hi there\n-- Anna", "out.bin"},
+      // Marked without the multipart header: the closing line shows the boundary.
+      {"quotprnt", qp_header + "text\r\n--sig\r\n--frontier\r\nmore\r\n--frontier--\r\n", "text\n--sig", "out.bin"},
+      // Eleven bytes after a header that announces Base64.
+      {"b64dcode", "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\naGVsbG8gd29ybGQ=\r\n",
+       "hello world", "out.bin"},
+      {"b64dcode", "Content-Transfer-Encoding: base64\r\n\r\nYWJj\r\n", "abc", "out.bin"},
+      // Words before the data are no data.
+      {"b64dcode", "Thanks\r\nJoe\r\n\r\naGVsbG8gd29ybGQKaGVsbG8gd29ybGQKaGVsbG8g\r\nd29ybGQK\r\n",
+       "hello world\nhello world\nhello world\n", "out.bin"},
+      {"b64dcode", "Best\r\nJoe\r\n", "", "out.bin"},
+      // uuencode -m names its file.
+      {"b64dcode", "Here it is:\r\nbegin-base64 644 greeting.txt\r\naGVsbG8gd29ybGQK\r\n====\r\nBye\r\n",
+       "hello world\n", "greeting.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    TempDir d;
+    d.Write("in.enc", c.input);
+    const bool named = std::string(c.written) == "out.bin";
+    std::vector<std::string> args{d.path() + "/in.enc"};
+    if (named) args.push_back("out.bin");
+    Result r = RunDecoder(c.program, d.path(), args);
+    if (c.output.empty()) {
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_FALSE(d.Exists(c.written));
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(d.Exists(c.written)) << r.err;
+    EXPECT_EQ(d.Read(c.written), c.output);
+  }
+}
+
+bool HaveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Round trips through the standard encoders, with lines that begin with "--" in the
+// data and text around the encoded block.
+TEST(Decoders, RoundTripsWithStandardEncoders) {
+  std::string data;
+  for (int i = 0; data.size() < 300000; ++i)
+    data += (i % 7 == 0 ? "--line " : "Line ") + std::to_string(i) + " caf\xE9 = 100% \t\r\n";
+  std::string binary;
+  for (int i = 0; i < 70000; ++i) binary += char((i * 131 + i / 7) & 0xff);
+  struct Case {
+    const char* tool;
+    const char* command;  // in a folder with data.bin, writes enc.txt
+    const char* program;
+    bool text;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"qprint", "qprint -e data.bin enc.txt", "quotprnt", true, "out.bin"},
+      {"qprint", "qprint -e -b data.bin enc.txt", "quotprnt", false, "out.bin"},
+      {"base64", "base64 data.bin > enc.txt", "b64dcode", false, "out.bin"},
+      {"uuencode", "uuencode -m data.bin back.bin > enc.txt", "b64dcode", false, "back.bin"},
+      {"uuencode", "uuencode -m data.bin back.txt > enc.txt", "b64dcode", true, "back.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    if (!HaveTool(c.tool)) GTEST_SKIP() << c.tool << " is not installed";
+    TempDir d;
+    const std::string& in = c.text ? data : binary;
+    d.Write("data.bin", in);
+    ASSERT_EQ(std::system(("cd '" + d.path() + "' && " + c.command).c_str()), 0);
+    // Quoted-printable text is a part of its own, up to its declared boundary.
+    const bool qp = std::string(c.program) == "quotprnt";
+    const std::string before = qp ? "Content-Type: multipart/mixed; boundary=\"zz\"\r\n\r\n--zz\r\n"
+                                    "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                                  : "Hello,\r\nthe file:\r\n\r\n";
+    const std::string after = qp ? "\r\n--zz--\r\n" : "";
+    d.Write("in.enc", before + d.Read("enc.txt") + after + "-- \r\nAnna\r\n");
+    const bool named = std::string(c.written) == "out.bin";
+    std::vector<std::string> args{d.path() + "/in.enc"};
+    if (named) args.push_back("out.bin");
+    Result r = RunDecoder(c.program, d.path(), args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(d.Exists(c.written)) << r.err;
+    // Quoted-printable text comes back with LF line ends.
+    std::string expected = in;
+    if (c.text && std::string(c.program) == "quotprnt") {
+      std::string lf;
+      for (size_t k = 0; k < expected.size(); ++k)
+        if (!(expected[k] == '\r' && k + 1 < expected.size() && expected[k + 1] == '\n')) lf += expected[k];
+      expected = lf;
+    }
+    EXPECT_TRUE(d.Read(c.written) == expected) << d.Read(c.written).size() << " bytes for " << expected.size();
+  }
+}
+
 }  // namespace
