@@ -405,6 +405,7 @@ bool DeletePrompt(App& app) {
   }
   StatusPrompt(app);
   app.con.Write("Reading and indexing                        ... please wait ...");
+  app.con.Refresh();
   TextColors(app);
   app.fs.Delete(s.IndexFileName);
   return true;

@@ -256,6 +256,7 @@ TEST(JoinTargetDialog, TheTargetIsTestedAndLeftAsTheOutputFile) {
   ASSERT_TRUE(j.List("<C-F6>y<Space>SAVED.TXT<Enter><Enter>"));
   EXPECT_EQ(j.app.s.PendingAction, 8);
   EXPECT_EQ(j.app.view.output_file, "C:\\MAIL\\SAVED.TXT");
+  EXPECT_TRUE(j.con.StatusShown(" ... Appending mail to: C:\\MAIL\\SAVED.TXT"));
   EXPECT_TRUE(j.base.dir.Exists("MAIL/SAVED.TXT"));  // opened for appending, closed again
   EXPECT_EQ(j.base.dir.Read("MAIL/SAVED.TXT"), "");
 }

@@ -421,6 +421,7 @@ TEST_P(RewriteConfirmations, AskAndSetPendingAction) {
   EXPECT_EQ(yes.app.s.PendingAction, c.action);
   EXPECT_EQ(yes.con.RowTextTrimmed(25),
             " ... Rewriting file and index                               ... please wait...");
+  EXPECT_TRUE(yes.con.StatusShown(" ... Rewriting file and index"));  // before the rewrite ran
   List no;
   ASSERT_TRUE(no.Show(std::string(c.key) + "x<Esc>"));
   EXPECT_EQ(no.app.s.PendingAction, 0);

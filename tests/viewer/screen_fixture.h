@@ -43,9 +43,18 @@ class SnapConsole : public ScriptConsole {
     s.cursor_row = Row();
     s.cursor_col = Col();
     shots.push_back(std::move(s));
+    shown_status.push_back(RowText(Rows()));
     return ScriptConsole::WaitKey();
   }
+  void Refresh() override { shown_status.push_back(RowText(Rows())); }
   std::vector<Shot> shots;  // shots[k]: the screen when key k (0-based) was awaited
+  // The status row each time the screen reached the terminal (a refresh or a key wait).
+  std::vector<std::string> shown_status;
+  bool StatusShown(const std::string& text) const {
+    for (const std::string& r : shown_status)
+      if (r.find(text) != std::string::npos) return true;
+    return false;
+  }
 };
 
 // Text colours are 0 on 7; the prompt colours the same pair swapped.

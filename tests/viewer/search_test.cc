@@ -233,6 +233,9 @@ TEST_P(FindInFolderTest, FindsTheNextItem) {
     EXPECT_EQ(f.Tones(), Tones{kAttentionBeep});
     EXPECT_EQ(f.con.RowTextTrimmed(25),
               " Found in Msg# " + std::to_string(c.found) + " / reading \xfe\xfe\xfe");
+    // On the terminal before the item is read, and the search's own message before it.
+    EXPECT_TRUE(f.con.StatusShown(" Found in Msg# " + std::to_string(c.found) + " / reading"));
+    EXPECT_TRUE(f.con.StatusShown("through whole FOLDER -- please wait"));
   } else {
     EXPECT_EQ(f.app.s.CurrentItem, c.current);
     EXPECT_EQ(f.Tones(), Tones{kErrorBeep});
