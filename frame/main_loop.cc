@@ -397,6 +397,7 @@ Next ReadChosenSource(App& app) {
   if (s.ReadingMode == Mode::TextHtml && !s.SeriesActive) {
     if (HtmlTestAndConvert(app) == HtmlOutcome::Restart) return Next::Inner;
   }
+  const std::string read_first = s.SourceFile;
   if (s.SeriesActive) {
     CollectSeries(app);
     if (app.series.count < 1) {
@@ -417,6 +418,7 @@ Next ReadChosenSource(App& app) {
     if (s.JumpMode == 2) s.JumpMode = 1;
   } while (s.ReloadState == 1);
   app.fs.LimitNewFiles("");
+  DropTemporaryConversion(app, read_first);
   // A mode chosen in the viewer's settings line was for the next source.
   if (s.NextReadingMode) {
     s.ReadingMode = *s.NextReadingMode;
