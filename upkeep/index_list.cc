@@ -168,7 +168,9 @@ void IndexList::DrawRows() {
 
 void IndexList::DrawScreen() {
   TitleBar(app_);
-  c_.Write(NumberText(Count()) + "Mail/News items in File: " + s_.SourceFile);
+  // A fuzzy folder is called by its own kind, as the viewer's status line does.
+  const char* kind = s_.ReadingMode == Mode::MailFuzzy ? "Mail/fuzzy" : "Mail/News";
+  c_.Write(NumberText(Count()) + kind + " items in File: " + s_.SourceFile);
   DrawHeadings();
   DrawRows();
   NavLine();
