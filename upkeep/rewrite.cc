@@ -163,7 +163,8 @@ class Rewriter {
   bool FlushCopy(Output& out);
   bool EndLine(Output& out);
   bool EndEmptyLine(Output& out);
-  bool WriteAsMboxMessage(DosFile& in, bool in_lf, int64_t from, int64_t to, Output& out);
+  bool WriteAsMboxMessage(DosFile& in, bool in_lf, int64_t from, int64_t to, Output& out,
+                          std::string& postmark);
   void NoteTail(Output& out, std::string_view bytes);
   bool WriteHeaders();
   bool Commit();
@@ -522,7 +523,8 @@ bool Rewriter::EndEmptyLine(Output& out) {
 // An item of another kind of folder as a message of an mbox: a postmark from its From:
 // and Date: lines, body lines "From " quoted as ">From ", the mbox's line ends, no
 // final "." line, an empty line after it.
-bool Rewriter::WriteAsMboxMessage(DosFile& in, bool in_lf, int64_t from, int64_t to, Output& out) {
+bool Rewriter::WriteAsMboxMessage(DosFile& in, bool in_lf, int64_t from, int64_t to, Output& out,
+                                  std::string& postmark) {
   LineReader reader(&in);
   reader.Seek(from);
   std::string line, sender, date;
@@ -534,7 +536,8 @@ bool Rewriter::WriteAsMboxMessage(DosFile& in, bool in_lf, int64_t from, int64_t
   }
   if (reader.Error()) return Fail("folder", reader.Error());
   const char* end = out.lf ? "\n" : "\r\n";
-  if (!Write(out, MakePostmark(sender, date, std::time(nullptr))) || !Write(out, end))
+  postmark = MakePostmark(sender, date, std::time(nullptr));
+  if (!Write(out, postmark) || !Write(out, end))
     return false;
   reader.Seek(from);
   std::optional<std::string> held;  // the last line is written once it is known not to be "."
@@ -656,7 +659,18 @@ bool Rewriter::CopyItems() {
     }
     const bool message = src_postmarks_ && from < to && BeginsWithPostmark(*in, from);
     if (out.mbox && &out == &target_out_ && !message) {
-      if (!WriteAsMboxMessage(*in, in_lf, from, to, out)) return false;
+      std::string postmark;
+      if (!WriteAsMboxMessage(*in, in_lf, from, to, out, postmark)) return false;
+      // A scan takes a missing date and sender from the postmark: so does the entry.
+      Postmark p;
+      if (out.byte_sizes && ReadPostmark(postmark, p)) {
+        if (Trim(line1.substr(13, 11)).empty())
+          if (int r = out.index->WriteAt(entry_at + 13, DateText("Date: " + p.date))) return Fail(out.index_what, r);
+        std::string sender = SenderText("From: " + p.sender);
+        sender.resize(27, ' ');
+        if (Trim(line1.substr(25, 27)).empty())
+          if (int r = out.index->WriteAt(entry_at + 25, sender)) return Fail(out.index_what, r);
+      }
     } else {
       if (!CopyRange(*in, in_lf, from, to, out)) return false;
     }
