@@ -69,9 +69,10 @@ TEST(MboxFlush, KeptMessagesStayByteForByte) {
   }
 }
 
-// Two news articles (one with a "From " body line, one ending without its "." line's
-// CR) joined into mboxes: with an index, without one, CR LF into LF. Python reads the
-// target's old messages and the two new ones, with their headers and bodies.
+// Two news articles (one with a "From " body line, one without Date:) joined into
+// mboxes: with an index, without one, one whose last message ends without its empty
+// line; CR LF into LF. Python reads the target's old messages and the two new ones,
+// with their headers and bodies.
 TEST(MboxJoin, NewsArticlesBecomeMessagesOfTheMbox) {
   const std::string article1 = "From: Writer One <one@example.org>\r\nNewsgroups: comp.mail\r\n"
                                "Subject: First article\r\nDate: Tue, 2 Jan 2024 08:30:00 +0100\r\n\r\n"
@@ -80,12 +81,14 @@ TEST(MboxJoin, NewsArticlesBecomeMessagesOfTheMbox) {
                                "Subject: Second article\r\n\r\nNo date here.\r\n.\r\n";
   struct Case {
     const char* what;
-    bool indexed;
-  } cases[] = {{"indexed target", true}, {"target without index", false}};
+    bool indexed, last_open;
+  } cases[] = {{"indexed target", true, false},
+               {"target without index", false, false},
+               {"last message without its empty line", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RewriteApp t;
-    const std::string old = Mbox({7, 8}, "\n");
+    const std::string old = Mbox({7, 8}, "\n", c.last_open);
     t.Write("MBOX", old);
     if (c.indexed) {
       ASSERT_TRUE(t.Open("C:\\MBOX", Mode::MailMbox)) << t.last_screen;
