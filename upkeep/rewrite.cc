@@ -418,7 +418,6 @@ bool Rewriter::PrepareTarget() {
     target_out_.mbox = src_postmarks_;
   }
   target_out_.byte_sizes = target_mode_ == Mode::MailMbox;
-  target_out_.last_start = target_last_start_;
   std::vector<std::string> scanned;
   if (index_length == 0 && target_length0_ > 0 && !IndexTargetContent(scanned)) return false;
   if (index_length == 0 && scanned.size() >= 2)
@@ -515,8 +514,8 @@ bool Rewriter::EndEmptyLine(Output& out) {
   if (out.length == 0) return true;
   if (!EndLine(out)) return false;
   const size_t n = LineEndAtEnd(out.tail, out.lf);
-  if (out.length == int64_t(n) || LineEndAtEnd(std::string_view(out.tail).substr(0, out.tail.size() - n), out.lf))
-    return true;
+  const std::string_view before = std::string_view(out.tail).substr(0, out.tail.size() - n);
+  if (out.length == int64_t(n) || LineEndAtEnd(before, out.lf) > 0) return true;
   return Write(out, out.lf ? "\n" : "\r\n");
 }
 
@@ -537,8 +536,7 @@ bool Rewriter::WriteAsMboxMessage(DosFile& in, bool in_lf, int64_t from, int64_t
   if (reader.Error()) return Fail("folder", reader.Error());
   const char* end = out.lf ? "\n" : "\r\n";
   postmark = MakePostmark(sender, date, std::time(nullptr));
-  if (!Write(out, postmark) || !Write(out, end))
-    return false;
+  if (!Write(out, postmark) || !Write(out, end)) return false;
   reader.Seek(from);
   std::optional<std::string> held;  // the last line is written once it is known not to be "."
   bool last_empty = false;
@@ -591,7 +589,7 @@ bool Rewriter::CopyRange(DosFile& in, bool in_lf, int64_t from, int64_t to, Outp
 bool Rewriter::CopyItems() {
   const int n = s_.ItemCount;
   // Items that came without an end line get a "." line in a folder of that format.
-  const bool needs_dot = (s_.ReadingMode == Mode::MailFuzzy || Series() || src_postmarks_);
+  const bool needs_dot = s_.ReadingMode == Mode::MailFuzzy || Series() || src_postmarks_;
   // Text before the first item (a poorly formatted folder's preamble) is no item to
   // delete: it stays in the source, or goes with the first item joined.
   int64_t preamble_to = Series() ? 1 : app_.items.start[1];
@@ -664,12 +662,13 @@ bool Rewriter::CopyItems() {
       // A scan takes a missing date and sender from the postmark: so does the entry.
       Postmark p;
       if (out.byte_sizes && ReadPostmark(postmark, p)) {
-        if (Trim(line1.substr(13, 11)).empty())
-          if (int r = out.index->WriteAt(entry_at + 13, DateText("Date: " + p.date))) return Fail(out.index_what, r);
         std::string sender = SenderText("From: " + p.sender);
         sender.resize(27, ' ');
-        if (Trim(line1.substr(25, 27)).empty())
-          if (int r = out.index->WriteAt(entry_at + 25, sender)) return Fail(out.index_what, r);
+        int r = 0;
+        if (Trim(line1.substr(13, 11)).empty())
+          r = out.index->WriteAt(entry_at + 13, DateText("Date: " + p.date));
+        if (r == 0 && Trim(line1.substr(25, 27)).empty()) r = out.index->WriteAt(entry_at + 25, sender);
+        if (r != 0) return Fail(out.index_what, r);
       }
     } else {
       if (!CopyRange(*in, in_lf, from, to, out)) return false;
