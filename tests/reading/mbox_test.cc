@@ -289,5 +289,20 @@ TEST(MboxFormatQuestion, OfferedOverAConfiguredType) {
   }
 }
 
+// F2 in the viewer's settings line goes from Mail/fuzzy to Mail/mbox for the next
+// source, which the browser then names; the open folder keeps its own mode.
+TEST(MboxFormatQuestion, ViewerF2ChoosesItForTheNextSource) {
+  ScreenApp t;
+  t.base.dir.Write("MAIL/INBOX", MailFolder({1, 2}, "\r\n"));
+  ASSERT_TRUE(Visit(t, "<Enter><F8><F2><F2><Enter><Esc><Esc><Esc>")) << t.last_screen;
+  size_t line = t.con.shots.size();
+  for (size_t k = 0; k < t.con.shots.size() && line == t.con.shots.size(); ++k)
+    if (t.ShotAt(k).Row(25).find("[F2]:File Type: Mail/mbox ") != std::string::npos) line = k;
+  ASSERT_LT(line + 2, t.con.shots.size());
+  EXPECT_EQ(t.ShotAt(line + 1).Row(25).substr(0, 30), " Msg.# 1  of 2  Type: News/Mai");
+  EXPECT_NE(t.ShotAt(line + 2).Row(25).find("Unix mailbox (mbox)"), std::string::npos);
+  EXPECT_EQ(t.app.s.ReadingMode, Mode::MailMbox);
+}
+
 }  // namespace
 }  // namespace kv::test
