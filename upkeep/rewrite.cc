@@ -604,10 +604,15 @@ bool Rewriter::CopyItems() {
     if (&out == &work_out_) ++kept_;
     if (!EndLine(out)) return false;
     if (out.mbox && &out == &target_out_) {
-      // A message appended to an mbox needs the empty line before it; the target's last
-      // message grows by it.
+      // A message appended to an mbox needs the empty line before it; into an mbox a
+      // preamble goes as it is, before the first message. The target's last message
+      // grows by what comes before the next postmark.
       const int64_t before = out.length;
       if (!EndEmptyLine(out)) return false;
+      if (src_postmarks_ && preamble_to > 1) {
+        if (!CopyRange(src_, src_lf_, 1, preamble_to, out) || !EndEmptyLine(out)) return false;
+        preamble_to = 1;
+      }
       if (out.length != before && out.byte_sizes && out.number >= 1 && out.last_start > 0) {
         const std::string size = RightAligned(SizeText(out.length + 1 - out.last_start), 5);
         if (int r = out.index->WriteAt(EntryPosition(out.number) + kIndexLine + 5, size))

@@ -150,5 +150,29 @@ TEST(MboxJoin, MboxMessagesBecomeArticlesOfANewsFolder) {
   }
 }
 
+// A whole mbox joined into a new file (it takes the mbox's kind) and into an mbox:
+// the messages as they were, the preamble (text before the first postmark) with them.
+TEST(MboxJoin, MboxIntoMbox) {
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "into an mbox" : "into a new file");
+    RewriteApp t;
+    const std::string old = existing ? Mbox({8, 9}, "\n") : "";
+    if (existing) {
+      t.Write("SAVED", old);
+      ASSERT_TRUE(t.Open("C:\\SAVED", Mode::MailMbox)) << t.last_screen;
+    }
+    const std::string mbox = "This text is no message.\n\n" + Mbox({1, 2, 3}, "\n", true);
+    t.Write("INBOX", mbox);
+    ASSERT_TRUE(t.Open("C:\\INBOX", Mode::MailMbox)) << t.last_screen;
+    ASSERT_EQ(t.app.s.ItemCount, 3);
+    ASSERT_TRUE(t.Rewrite(4, "C:\\SAVED")) << t.last_screen;
+    EXPECT_FALSE(t.Exists("INBOX"));
+    EXPECT_EQ(t.Read("SAVED"), old + mbox + "\n");
+    EXPECT_EQ(ReadWithPython(t.base.dir, "SAVED").size(), existing ? 5u : 3u);
+    EXPECT_NE(t.Read("SAVED.IDX").find(" Mail/mbox in File C:\\SAVED"), std::string::npos);
+    ExpectReopensAsScanned("SAVED", "SAVED.IDX", Mode::MailMbox, t);
+  }
+}
+
 }  // namespace
 }  // namespace kv::test
