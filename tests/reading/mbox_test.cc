@@ -2,6 +2,7 @@
 // on real mail, checked against Python's mailbox.mbox.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -162,12 +163,6 @@ size_t ShotWithStatus(const ScreenApp& t, const std::string& prefix) {
   return t.con.shots.size();
 }
 
-std::string ToCrLf(const std::string& lf) {
-  std::string out;
-  for (char c : lf) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return out;
-}
-
 // The fixture, made by Python; empty (and a failure) when it cannot be made.
 std::string PythonFixture(const TempDir& dir) {
   EXPECT_TRUE(RunPython(dir, kFixtureProgram))
@@ -241,7 +236,7 @@ mb.unlock()
   ASSERT_EQ(starts.size(), 8u);
   for (int crlf = 0; crlf < 2; ++crlf) {
     SCOPED_TRACE(crlf ? "CR LF" : "LF");
-    const std::string original = crlf ? ToCrLf(mbox) : mbox;
+    const std::string original = crlf ? CrLf(mbox) : mbox;
     ScreenApp t;
     t.base.dir.Write("MAIL/INBOX", original);
     ASSERT_TRUE(Visit(t, "<Enter><F6><Del><Down><Down><Down><Del><F5>y<Esc><Esc>")) << t.last_screen;

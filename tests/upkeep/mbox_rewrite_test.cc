@@ -24,12 +24,6 @@ std::string MboxMessage(int n, const std::string& eol, bool last_open = false) {
   return last_open ? m : m + eol + eol;
 }
 
-std::string CrLf(const std::string& lf) {
-  std::string out;
-  for (char c : lf) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return out;
-}
-
 std::string Mbox(const std::vector<int>& ns, const std::string& eol, bool last_open = false) {
   std::string out;
   for (size_t k = 0; k < ns.size(); ++k) out += MboxMessage(ns[k], eol, last_open && k + 1 == ns.size());
