@@ -169,7 +169,7 @@ void IndexList::DrawRows() {
 void IndexList::DrawScreen() {
   TitleBar(app_);
   // A fuzzy folder is called by its own kind, as the viewer's status line does.
-  const char* kind = s_.ReadingMode == Mode::MailFuzzy ? "Mail/fuzzy" : "Mail/News";
+  const std::string kind = s_.ReadingMode == Mode::MailFuzzy ? FormatLabel(app_) : "Mail/News";
   c_.Write(NumberText(Count()) + kind + " items in File: " + s_.SourceFile);
   DrawHeadings();
   DrawRows();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/prompts.h"
+#include "reading/mbox.h"
 
 namespace kv {
 
@@ -65,10 +66,23 @@ bool FuzzyItemStartsAt(DosFile& f, int64_t start, bool lf) {
   return LineBefore(f, start, lf, line) && line.empty();
 }
 
+bool MboxItemStartsAt(DosFile& f, int64_t start, bool lf) {
+  char buf[1024];
+  size_t got = 0;
+  if (f.ReadAt(start, buf, sizeof buf, got) != 0) return false;
+  std::string_view line(buf, got);
+  line = line.substr(0, lf ? line.find('\n') : line.find_first_of("\r\n"));
+  if (!IsPostmarkLine(line)) return false;
+  if (start == 1) return true;
+  std::string before;
+  return LineBefore(f, start, lf, before) && before.empty();
+}
+
 bool ItemStartsAt(Mode mode, DosFile& f, int64_t start, bool lf, const std::string& separator) {
   switch (mode) {
     case Mode::MailNews: return NewsItemStartsAt(f, start, lf, separator);
     case Mode::MailFuzzy: return FuzzyItemStartsAt(f, start, lf);
+    case Mode::MailMbox: return MboxItemStartsAt(f, start, lf);
     default: return true;
   }
 }

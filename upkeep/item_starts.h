@@ -15,6 +15,8 @@ namespace kv {
 bool NewsItemStartsAt(DosFile& f, int64_t start, bool lf, const std::string& separator);
 // Mail/fuzzy: at the file's start, or after an empty line.
 bool FuzzyItemStartsAt(DosFile& f, int64_t start, bool lf);
+// Mail/mbox: at a postmark line, at the file's start or after an empty line.
+bool MboxItemStartsAt(DosFile& f, int64_t start, bool lf);
 // The rule of `mode`; modes without a position rule accept any start.
 bool ItemStartsAt(Mode mode, DosFile& f, int64_t start, bool lf, const std::string& separator);
 
