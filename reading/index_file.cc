@@ -418,11 +418,13 @@ bool DeletePrompt(App& app) {
   return true;
 }
 
-// A News/Mail entry holds its item's size in bytes: after the last item the folder
-// holds no further "." line, or the index was cut short.
+// News/Mail and mbox entries hold their item's size in bytes: after the last News/Mail
+// item the folder holds no further "." line, the last message of an mbox runs to its
+// end, or the index was cut short.
 bool LastItemReachesEnd(App& app) {
   const Shared& s = app.s;
-  if (s.ReadingMode != Mode::MailNews || s.ItemCount < 1) return true;
+  const bool mbox = s.ReadingMode == Mode::MailMbox;
+  if ((s.ReadingMode != Mode::MailNews && !mbox) || s.ItemCount < 1) return true;
   std::string line1, line2;
   if (!ReadIndexEntry(app, s.ItemCount, line1, line2)) return false;
   const std::string size = Trim(std::string_view(line2).substr(5, 5));
@@ -430,6 +432,7 @@ bool LastItemReachesEnd(App& app) {
     return true;  // a rounded size ("97+K") tells no position
   const int64_t end = app.items.start[size_t(s.ItemCount)] + std::stoll(size);
   if (end > s.SourceSize + 1) return false;
+  if (mbox) return end == s.SourceSize + 1;  // the last message runs to the end
   DosFile f;
   if (app.fs.Open(s.SourceFile, OpenMode::Read, f) != 0) return true;  // the reading reports it
   LineReader reader(&f);

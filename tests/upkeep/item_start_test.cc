@@ -29,6 +29,27 @@ TEST(ItemStarts, RuleOfEachMode) {
       {"a\n.\r\nb\r\n", false, 6, false, false},    // CR rule: a lone LF is in its line
       {"a\r\n--sep--  \r\nb\r\n", false, 15, true, false},  // a digest split
   };
+  // Mail/mbox: at a postmark, at the start or after an empty line.
+  const std::string pm = "From a@x.org Mon Jan  1 10:00:00 2024\n";
+  const struct {
+    std::string text;
+    int64_t start;
+    bool mbox;
+  } mbox_cases[] = {
+      {pm + "x\n\n" + pm + "y\n", 1, true},
+      {pm + "x\n\n" + pm + "y\n", int64_t(pm.size()) + 4, true},
+      {pm + "x\n" + pm + "y\n", int64_t(pm.size()) + 3, false},   // no empty line before
+      {pm + "x\n\nFrom here on\n", int64_t(pm.size()) + 4, false},  // no postmark
+      {pm + "x\n\n" + pm + "y\n", int64_t(pm.size()) + 5, false},  // inside it
+  };
+  for (const auto& c : mbox_cases) {
+    SCOPED_TRACE(c.text + " at " + std::to_string(c.start));
+    TestApp t;
+    t.dir.Write("F.MBX", c.text);
+    DosFile f;
+    ASSERT_EQ(t.fs.Open("C:\\F.MBX", OpenMode::Read, f), 0);
+    EXPECT_EQ(MboxItemStartsAt(f, c.start, true), c.mbox);
+  }
   for (const StartCase& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.start));
     TestApp t;
@@ -43,12 +64,16 @@ TEST(ItemStarts, RuleOfEachMode) {
 // The index's entry for item 2 moved to its second line: refused with the message to
 // re-index, nothing changed; the true starts are taken.
 TEST(ItemStarts, RewriteRefusesAnEntryInsideAMessage) {
-  for (const Mode mode : {Mode::MailNews, Mode::MailFuzzy}) {
+  for (const Mode mode : {Mode::MailNews, Mode::MailFuzzy, Mode::MailMbox}) {
     for (const bool moved : {true, false}) {
       SCOPED_TRACE(std::to_string(int(mode)) + (moved ? " moved" : " true"));
       RewriteApp t;
       const bool news = mode == Mode::MailNews;
-      const std::string folder = MailFolder({1, 2, 3}, "\r\n", news);
+      std::string folder = MailFolder({1, 2, 3}, "\r\n", news);
+      if (mode == Mode::MailMbox) {
+        folder.clear();
+        for (int n : {1, 2, 3}) folder += "From s@x.org Mon Jan  1 10:00:00 2024\n" + MailItem(n, "\n", false) + "\n";
+      }
       t.Write("MAIL/BOX.TXT", folder);
       ASSERT_TRUE(t.Open("C:\\MAIL\\BOX.TXT", mode));
       if (moved) {
@@ -67,7 +92,7 @@ TEST(ItemStarts, RewriteRefusesAnEntryInsideAMessage) {
         EXPECT_EQ(t.Read("MAIL/BOX.TXT"), folder);
         EXPECT_EQ(t.Read("MAIL/BOX.T_X"), index);
       } else {
-        EXPECT_EQ(t.Read("MAIL/BOX.TXT").find("Item 1\r\n"), std::string::npos);
+        EXPECT_EQ(t.Read("MAIL/BOX.TXT").find("Subject: Item 1"), std::string::npos);
       }
     }
   }
