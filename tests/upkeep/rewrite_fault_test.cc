@@ -159,8 +159,11 @@ void AsUserWhoMayNotWrite(const RewriteApp& t, const std::string& dir) {
 }
 
 TEST(RewriteFaults, ReadOnlyDirectory) {
-  for (int action : {5, 4, 8}) {
-    SCOPED_TRACE(action);
+  // A join fails last, at the folder's deletion: the target's index has its header
+  // written by then, and gets its old one back.
+  for (const auto& [action, target_indexed] : {std::pair{5, false}, std::pair{4, false},
+                                               std::pair{8, false}, std::pair{4, true}}) {
+    SCOPED_TRACE(std::to_string(action) + (target_indexed ? " indexed target" : ""));
     RewriteApp t;
     t.Write("MAIL/BOX.TXT", BigFolder(1, 5, 3));
     t.Write("OUT.TXT", BigFolder(50, 3, 3));
@@ -169,7 +172,7 @@ TEST(RewriteFaults, ReadOnlyDirectory) {
     t.Mark(2, 1);
     t.Mark(3, 2);
     StoreMarks(t.app);
-    std::filesystem::remove(t.Host("OUT.T_X"));  // a new target index goes again
+    if (!target_indexed) std::filesystem::remove(t.Host("OUT.T_X"));  // a new one goes again
     const Files before = Files::Of(t);
     AsUserWhoMayNotWrite(t, "MAIL");
     int status = 0;
@@ -187,7 +190,7 @@ TEST(RewriteFaults, ReadOnlyDirectory) {
                        ": access denied) - nothing changed [any key]");
     EXPECT_TRUE(Files::Of(t) == before);
     EXPECT_EQ(WorkFilesLeft(t, "MAIL"), 0);
-    EXPECT_FALSE(t.Exists("OUT.T_X"));
+    EXPECT_EQ(t.Exists("OUT.T_X"), target_indexed);
   }
 }
 
