@@ -77,6 +77,16 @@ struct Flushed {
     for (int i : {2, 5, 9}) t.Mark(i, 1);
     t.Mark(4, 2);
   }
+  // The whole flush, counting the changes it makes on disk.
+  int CountedFlush() {
+    Make();
+    change_count = 0;
+    SetDiskChangeHook([] { ++change_count; });
+    const bool done = t.Rewrite(5);
+    SetDiskChangeHook(nullptr);
+    EXPECT_TRUE(done);
+    return change_count;
+  }
 };
 
 // The folder as the next visit leaves it: updated when it grew, then equal to a scan.
@@ -108,13 +118,7 @@ class DeliveryRace : public ::testing::TestWithParam<Lock> {};
 TEST_P(DeliveryRace, DeliveredMailIsKeptOnce) {
   // The changes a flush makes, to spread the moments over.
   Flushed whole;
-  whole.Make();
-  change_count = 0;
-  deliver_at = -1;
-  SetDiskChangeHook(DeliverAtChange);
-  ASSERT_TRUE(whole.t.Rewrite(5));
-  SetDiskChangeHook(nullptr);
-  const int changes = change_count;
+  const int changes = whole.CountedFlush();
   ASSERT_GE(changes, 10);
   constexpr int kRuns = 24;
   int lost = 0;
@@ -245,13 +249,7 @@ void KillAtChange() {
 
 TEST(LeftOvers, UnfinishedRewriteIsCompleted) {
   Flushed whole;
-  whole.Make();
-  change_count = 0;
-  kill_at = -1;
-  SetDiskChangeHook(KillAtChange);
-  ASSERT_TRUE(whole.t.Rewrite(5));
-  SetDiskChangeHook(nullptr);
-  const int changes = change_count;
+  const int changes = whole.CountedFlush();
   const std::string after = whole.t.Read("MAIL/BOX.TXT");
   const std::string mail = "From: Agent <a@x.org>\r\nSubject: Late\r\n\r\nNew.\r\n.\r\n";
   for (int n = std::max(1, changes - 12); n <= changes; ++n) {
