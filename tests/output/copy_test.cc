@@ -213,6 +213,16 @@ TEST(Targets, FailedWriteCutsTheBufferFileBack) {
 
 // ------------------------------------------------------------------ print
 
+// A printer that writes into the folder being printed: the item is read only as far
+// as the file reached when the print began, so it lands there once.
+TEST(Print, IntoTheFileItself) {
+  Reading r;
+  r.Source("MAIL/BOX.TXT", Folder(1));
+  r.app.fs.SetEnv("KOVALIN_LPT1", r.HostPath("MAIL/BOX.TXT"));
+  ASSERT_TRUE(r.Read("<F9><Esc>"));
+  EXPECT_EQ(r.File("MAIL/BOX.TXT"), Folder(1) + MailItem(1));
+}
+
 TEST(Print, ToADeviceMappedToAFile) {
   Reading r;
   r.Source("MAIL/BOX.TXT", Folder(2));
