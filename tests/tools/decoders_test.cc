@@ -2,6 +2,9 @@
 // [OUTPUT], in a working folder of their own. Round trips through the viewer are in
 // tests/viewer/decode_test.cc; here: what they do with bad data and with names.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -280,6 +283,64 @@ TEST(Decoders, RoundTripsWithStandardEncoders) {
     }
     EXPECT_TRUE(d.Read(c.written) == expected) << d.Read(c.written).size() << " bytes for " << expected.size();
   }
+}
+
+// A file that comes into being under the output name while the decoder writes is kept:
+// the decoder's work file never replaces it. The test makes that file as soon as the
+// decoder's work file appears (and tries again with more data when it was too late).
+TEST(Decoders, AFileMadeMeanwhileIsNotReplaced) {
+  bool raced = false;
+  for (size_t mb = 4; mb <= 64 && !raced; mb *= 2) {
+    TempDir d;
+    std::string data;
+    const std::string line = std::string(76, 'A') + "\n";  // zero bytes in Base64
+    for (size_t k = 0; k < (mb << 20) / line.size(); ++k) data += line;
+    d.Write("in.enc", "Content-Transfer-Encoding: base64\r\n\r\n" + data);
+    // Without a name the output goes beside the input, its work file too.
+    const std::string out = d.path();
+    int in = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(inotify_add_watch(in, out.c_str(), IN_CREATE), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      const std::string program = std::string(KOVALIN_BINARY_DIR) + "/b64dcode";
+      if (chdir(out.c_str()) != 0 || !freopen("/dev/null", "w", stderr)) _exit(126);
+      execl(program.c_str(), program.c_str(), (d.path() + "/in.enc").c_str(), nullptr);
+      _exit(127);
+    }
+    // The work file's creation, then the output name taken first; never longer than
+    // the decoder runs.
+    bool made = false, seen = false;
+    int status = 0;
+    bool ended = false;
+    while (!seen && !ended) {
+      pollfd p{in, POLLIN, 0};
+      poll(&p, 1, 50);
+      alignas(inotify_event) char buf[4096];
+      for (ssize_t n; (n = read(in, buf, sizeof buf)) > 0 && !seen;) {
+        for (char* at = buf; at < buf + n && !seen;) {
+          const auto* e = reinterpret_cast<const inotify_event*>(at);
+          at += sizeof(inotify_event) + e->len;
+          if (!e->len || std::string(e->name).rfind(".kvl-decode-", 0) != 0) continue;
+          seen = true;
+          int fd = open((out + "/in.BIN").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+          if (fd >= 0) {
+            made = write(fd, "mine", 4) == 4;
+            close(fd);
+          }
+        }
+      }
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    close(in);
+    if (!ended) waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (!made) continue;  // the decoder was done first: more data
+    raced = true;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(d.Read("in.BIN"), "mine");
+  }
+  EXPECT_TRUE(raced);
 }
 
 }  // namespace
