@@ -43,7 +43,7 @@ void ResetIndexState(App& app) {
 }
 
 void FreshItemTable(App& app) {
-  app.items.Recreate(app.s.MaxItems);
+  app.items.RecreateUpTo(app.s.MaxItems);
   if (app.items.Capacity() >= 1) app.items.start[1] = 1;
   app.s.CurrentItem = 1;
   app.s.ItemCount = 0;
@@ -168,11 +168,11 @@ bool IsNumberText(std::string_view text) {
 
 // The start of the last entry, read by position (0 when there is none).
 int64_t LastEntryStart(DosFile& f, int64_t entries) {
-  if (entries < 1 || entries > kMaxEntryNumber) return 0;
+  if (entries < 1 || entries > kMostItems) return 0;
   char b[8];
   size_t got = 0;
   if (f.ReadAt(EntryPosition(int(entries)), b, sizeof b, got) != 0 || got != sizeof b) return 0;
-  return LeadingNumber(std::string_view(b, sizeof b));
+  return std::max<int64_t>(0, EntryStartValue(std::string_view(b, sizeof b)));
 }
 
 }  // namespace
@@ -229,9 +229,11 @@ int IndexedItemsAtLimit(App& app) {
   const int64_t length = f.Length();
   if (length < kIndexLine || (length - kIndexLine) % kIndexEntry != 0) return 0;
   const int64_t entries = (length - kIndexLine) / kIndexEntry;
-  const int limit = std::min(s.MaxItems, kMaxEntryNumber);
-  const bool at_limit = entries == limit || s.IndexedSize >= kMaxEntryStart;
-  return at_limit && entries >= 1 && entries <= kMaxEntryNumber ? int(entries) : 0;
+  // Only a limit the user set stops a scan before the end (or a folder beyond what a
+  // start field holds); an index of a whole folder that does not fit is a changed one.
+  const bool at_limit = (s.MaxItems < kMostItems && entries == s.MaxItems) ||
+                        s.IndexedSize >= kMaxEntryStart;
+  return at_limit && entries >= 1 && entries <= kMostItems ? int(entries) : 0;
 }
 
 bool LoadIndex(App& app, bool update) {
@@ -245,11 +247,11 @@ bool LoadIndex(App& app, bool update) {
   const int64_t length = f.Length();
   if (length < kIndexLine || (length - kIndexLine) % kIndexEntry != 0) return false;
   const int64_t count = (length - kIndexLine) / kIndexEntry;
-  if (count > kMaxEntryNumber) return false;
+  if (count > kMostItems) return false;
   const int n = int(count);
   if (update) {
     // An update only extends an index of a source that grew.
-    if (s.IndexedSize > s.SourceSize || n > app.items.Capacity()) return false;
+    if (s.IndexedSize > s.SourceSize || !app.items.Room(n)) return false;
   } else {
     if (n < 1) return false;
     app.items.Recreate(n);
@@ -258,15 +260,15 @@ bool LoadIndex(App& app, bool update) {
   constexpr int kChunk = 1024;  // entries per read
   std::vector<char> buf(size_t(kChunk * kIndexEntry));
   int64_t previous = 0;
-  for (int first = 1; first <= n; first += kChunk) {
-    const int in_chunk = std::min(kChunk, n - first + 1);
+  for (int64_t first = 1; first <= n; first += kChunk) {
+    const int in_chunk = int(std::min<int64_t>(kChunk, n - first + 1));
     const size_t want = size_t(in_chunk * kIndexEntry);
     size_t got = 0;
     if (f.ReadAt(EntryPosition(first), buf.data(), want, got) != 0 || got != want) return false;
     for (int i = 0; i < in_chunk; ++i) {
       std::string_view e(buf.data() + size_t(i * kIndexEntry), size_t(kIndexEntry));
       if (e.substr(80, 2) != "\r\n" || e.substr(162, 2) != "\r\n") return false;
-      const int64_t start = LeadingNumber(e.substr(0, 8));
+      const int64_t start = EntryStartValue(e.substr(0, 8));
       // Starts must lie in the source and follow each other, or reading would leave it.
       if (start < 1 || start > last_allowed || start <= previous) return false;
       previous = start;
@@ -342,7 +344,7 @@ void StoreMarks(App& app, bool with_flush_list) {
   }
   const int64_t length = f.Length();
   const int64_t whole = length >= kIndexLine ? (length - kIndexLine) / kIndexEntry : 0;
-  const int entries = int(std::min<int64_t>(whole, kMaxEntryNumber));
+  const int entries = int(std::min<int64_t>(whole, kMostItems));
   const int items = std::min(s.ItemCount, app.items.Capacity());
   DosFile list;
   const bool flush_list = with_flush_list || s.FlushListMode;
@@ -414,7 +416,7 @@ bool DeletePrompt(App& app) {
 void LimitNotice(App& app, int items) {
   const Shared& s = app.s;
   std::string text = "Index covers the first " + std::to_string(items) + " items";
-  if (items >= s.MaxItems && s.MaxItems < kMaxEntryNumber)
+  if (items >= s.MaxItems && s.MaxItems < kMostItems)
     text += " - raise 'large' in KVL-CONF.KVL [any key]";
   else
     text += " of the folder  [any key]";

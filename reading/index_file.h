@@ -14,8 +14,8 @@ struct App;
 
 constexpr int64_t kIndexLine = 82;    // 80 characters + CR LF
 constexpr int64_t kIndexEntry = 164;  // two lines
-inline int64_t EntryPosition(int n) { return 83 + kIndexEntry * (n - 1); }
-inline int64_t MarkPosition(int n) { return 92 + kIndexEntry * (n - 1); }
+inline int64_t EntryPosition(int64_t n) { return 83 + kIndexEntry * (n - 1); }
+inline int64_t MarkPosition(int64_t n) { return 92 + kIndexEntry * (n - 1); }
 
 // The index name of a source: its listed name (case kept) with the extension "IDX"
 // (none or DLU) or the extension's first character + "_X". The file layer looks such

@@ -75,7 +75,7 @@ struct ItemFields {
 class Scanner {
  public:
   Scanner(App& app, const EntrySink& sink) : app_(app), s_(app.s), sink_(sink) {
-    limit_ = std::min({s_.MaxItems, kMaxEntryNumber, app.items.Capacity()});
+    limit_ = std::min({s_.MaxItems, kMostItems, app.items.Limit()});
   }
 
   ScanResult Run(int64_t from);
@@ -132,9 +132,9 @@ bool Scanner::Emit(int64_t start, const HeaderFields& h, const std::string& size
   const int n = s_.CurrentItem;
   // The messages fit the status row; they name the setting that raises a limit.
   std::string why;
-  if (n > limit_) {
+  if (n > limit_ || !app_.items.Room(n)) {
     why = "More than " + std::to_string(limit_) + (series ? " files" : " items");
-    if (limit_ == s_.MaxItems && s_.MaxItems < kMaxEntryNumber)
+    if (limit_ == s_.MaxItems && s_.MaxItems < kMostItems)
       why += ": rest not read - raise 'large' in KVL-CONF.KVL [any key]";
     else
       why += ": the rest is not read  [any key]";

@@ -1,6 +1,7 @@
 // Scanning folders in each mode and the index files they leave, byte for byte.
 #include <gtest/gtest.h>
 
+#include "reading/entry_format.h"
 #include "reading/index_file.h"
 #include "reading/scanner.h"
 #include "tests/reading/reading_fixture.h"
@@ -268,18 +269,30 @@ TEST_F(ScanIndexTest, MoreItemsThanMaxItems) {
   EXPECT_EQ(s.ReloadState, 6);
 }
 
-TEST_F(ScanIndexTest, ItemNumbersStopAt9999) {
+// Without a limit set, numbers past four digits go on in the letter-led form; the
+// entries before them are what they always were.
+TEST_F(ScanIndexTest, ItemNumbersGoOnPast9999) {
   std::string f;
   for (int i = 0; i < 10001; ++i) f += "a\r\n.\r\n";
   Source("MANY.TXT", f);
-  s.MaxItems = 20000;
-  t.con.Type(" ");
   Check();
-  EXPECT_EQ(Status(), " More than 9999 items: the rest is not read  [any key]");
-  EXPECT_EQ(s.ItemCount, 9999);
+  EXPECT_EQ(s.ItemCount, 10001);
   std::string index = t.dir.Read("MANY.T_X");
-  EXPECT_EQ(index.size(), 82u + 9999 * 164);
-  EXPECT_EQ(index.substr(82 + 9998 * 164 + 82, 4), "9999");
+  ASSERT_EQ(index.size(), 82u + 10001 * 164);
+  EXPECT_EQ(index.substr(0, 20), "* 60006 News/Mail in");
+  const struct {
+    int n;
+    const char* start;
+    const char* number;
+  } cases[] = {{1, "00000001", "0001"}, {9999, "00059989", "9999"}, {10000, "00059995", "A000"},
+               {10001, "00060001", "A001"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    const size_t at = 82 + size_t(c.n - 1) * 164;
+    EXPECT_EQ(index.substr(at, 8), c.start);
+    EXPECT_EQ(index.substr(at + 82, 4), c.number);
+    EXPECT_EQ(app.items.start[size_t(c.n)], LeadingNumber(c.start));
+  }
 }
 
 TEST_F(ScanIndexTest, EmptySource) {
