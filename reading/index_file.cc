@@ -74,7 +74,12 @@ std::string SeriesIndexName(App& app) {
   return dir.empty() ? beside : dir + ".kovalin-series";
 }
 
-std::string IndexHeader(const App& app, int64_t size) {
+std::string HeaderSizeField(int64_t size, int64_t whole) {
+  return whole >= 0 && whole != size ? std::to_string(size) + "/" + std::to_string(whole)
+                                     : std::to_string(size);
+}
+
+std::string IndexHeader(const App& app, int64_t size, int64_t whole) {
   const Shared& s = app.s;
   if (s.ReadingMode == Mode::FileSeries) {
     std::string pattern = s.SeriesKind == 1   ? s.SeriesRoot + ".*"
@@ -83,7 +88,7 @@ std::string IndexHeader(const App& app, int64_t size) {
     return PadEntry("**** Mail files in Dir " + s.SeriesPath + " - all: " + pattern);
   }
   std::string label = s.ReadingMode == Mode::MailFuzzy ? kFuzzyLabel : kNewsLabel;
-  return PadEntry("* " + std::to_string(size) + " " + label + s.SourceFile);
+  return PadEntry("* " + HeaderSizeField(size, whole) + " " + label + s.SourceFile);
 }
 
 std::string MarkText(int mark) {
@@ -226,6 +231,14 @@ int IndexedItemsAtLimit(App& app) {
   DosFile f;
   if (s.IndexedSize >= s.SourceSize || app.fs.Open(s.IndexFileName, OpenMode::Read, f) != 0)
     return 0;
+  // The whole size it records must still be the source's: a folder replaced by another
+  // (a rewrite killed before its index took the old one's place) is a changed one.
+  std::string line, size, label;
+  if (!ReadFirstLine(f, line) || !SplitHeader(line, size, label)) return 0;
+  if (const size_t slash = size.find('/'); slash != std::string::npos) {
+    const int64_t whole = LeadingNumber(std::string_view(size).substr(slash + 1));
+    if (whole < s.SourceSize - 1 || whole > s.SourceSize + 1) return 0;
+  }
   const int64_t length = f.Length();
   if (length < kIndexLine || (length - kIndexLine) % kIndexEntry != 0) return 0;
   const int64_t entries = (length - kIndexLine) / kIndexEntry;
@@ -324,7 +337,7 @@ void FinishIndex(App& app, IndexWriter& w, int64_t covered) {
   }
   DosFile f;
   if (app.fs.Open(s.IndexFileName, OpenMode::ReadWrite, f) != 0 ||
-      f.WriteAt(1, IndexHeader(app, covered)) != 0 || f.Close() != 0) {
+      f.WriteAt(1, IndexHeader(app, covered, s.SourceSize)) != 0 || f.Close() != 0) {
     discard();
     return;
   }

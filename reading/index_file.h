@@ -23,8 +23,12 @@ inline int64_t MarkPosition(int64_t n) { return 92 + kIndexEntry * (n - 1); }
 std::string IndexNameFor(App& app, const std::string& source);
 // The index file of a file series (hidden, never a member, never another source's index).
 std::string SeriesIndexName(App& app);
-// The 80-character header line for the source size and ReadingMode.
-std::string IndexHeader(const App& app, int64_t size);
+// The 80-character header line for the source size and ReadingMode. An index that
+// covers only the first part of its source (a limit stopped the scan) records both:
+// "* covered/whole label"; a reader that takes the number at the start sees `covered`.
+std::string IndexHeader(const App& app, int64_t size, int64_t whole = -1);
+// The size field of a header: covered/whole, or the one size (whole then -1).
+std::string HeaderSizeField(int64_t size, int64_t whole);
 // Mark field text for an item mark and back ("-.-", "-d-", "-*-", "-r-").
 std::string MarkText(int mark);
 int MarkFromText(std::string_view text);

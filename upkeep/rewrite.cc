@@ -587,8 +587,10 @@ bool Rewriter::WriteHeaders() {
     std::string label = Series() ? ModeLabel(Mode::MailNews, result_)
                                  : HeaderLabel(index_.substr(0, size_t(kEntryWidth)));
     if (label.empty()) label = ModeLabel(s_.ReadingMode, s_.SourceFile);
-    const int64_t recorded = unindexed_at_ >= 0 ? unindexed_at_ : work_out_.length + 1;
-    const std::string header = PadEntry("* " + std::to_string(recorded) + " " + label);
+    const int64_t whole = work_out_.length + 1;
+    const std::string recorded =
+        unindexed_at_ >= 0 ? HeaderSizeField(unindexed_at_, whole) : std::to_string(whole);
+    const std::string header = PadEntry("* " + recorded + " " + label);
     if (int e = work_index_.file.WriteAt(1, header)) return Fail("work index", e);
   }
   if (ToTarget()) {

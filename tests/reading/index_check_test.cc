@@ -218,7 +218,8 @@ TEST_F(IndexCheckTest, IndexAtTheItemLimit) {
   Source("BOX.TXT", Item("s1") + Item("s2") + Item("s3") + Item("s4"));
   t.con.Type(" ");
   EXPECT_TRUE(RunCheck());
-  EXPECT_EQ(Index(), IndexFile("* 88 News/Mail in File C:\\BOX.TXT",
+  // The part it covers, then the whole folder's size, so a replaced folder is told.
+  EXPECT_EQ(Index(), IndexFile("* 88/176 News/Mail in File C:\\BOX.TXT",
                                {Entry1(1), Entry2(1, "s1"), Entry1(45), Entry2(2, "s2")}));
   app.items.mark[2] = 1;
   StoreMarks(app);

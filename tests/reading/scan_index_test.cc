@@ -260,7 +260,8 @@ TEST_F(ScanIndexTest, MoreItemsThanMaxItems) {
   EXPECT_EQ(s.ItemCount, 3);
   std::string index = t.dir.Read("BIG.T_X");
   EXPECT_EQ(index.size(), 82u + 3 * 164);
-  const std::string head = "* " + std::to_string(3 * item_size) + " News/Mail";
+  const std::string head =
+      "* " + std::to_string(3 * item_size) + "/" + std::to_string(5 * item_size) + " News/Mail";
   EXPECT_EQ(index.substr(0, head.size()), head);
   EXPECT_EQ(app.items.read_limit, 3 * item_size + 1);
   // The next visit sees a changed index and can update from the first unread item.

@@ -159,6 +159,8 @@ TEST(LargeFolder, IndexedWholeReopenedFlushedAndUpdated) {
 struct KillCase {
   const char* what;
   bool big;
+  int max_items;     // the user's limit ("large"), or kMostItems
+  const char* keys;  // for the next opening
 };
 
 class KilledBetweenRenames : public ::testing::TestWithParam<KillCase> {};
@@ -172,10 +174,12 @@ void KillOnceTheFolderIsReplaced() {
 }
 
 TEST_P(KilledBetweenRenames, IsCaughtAtTheNextOpening) {
+  const KillCase& k = GetParam();
   RewriteApp t;
-  t.app.s.MaxItems = kMostItems;
+  t.app.s.MaxItems = k.max_items;
+  t.con.Type(k.max_items < kMostItems ? " " : "");  // "More than ... items"
   int64_t size = 0;
-  if (GetParam().big) {
+  if (k.big) {
     size = MakeBigFolder(t, "MAIL/BOX.TXT");
   } else {
     t.Write("MAIL/BOX.TXT", MailFolder({1, 2, 3, 4, 5}, "\r\n"));
@@ -201,11 +205,11 @@ TEST_P(KilledBetweenRenames, IsCaughtAtTheNextOpening) {
   ASSERT_EQ(t.Read("MAIL/BOX.T_X"), old_index);
 
   RewriteApp next;
-  next.app.s.MaxItems = kMostItems;
+  next.app.s.MaxItems = k.max_items;
   std::filesystem::create_directories(next.Host("MAIL"));
   std::filesystem::rename(t.Host("MAIL/BOX.TXT"), next.Host("MAIL/BOX.TXT"));
   next.Write("MAIL/BOX.T_X", old_index);
-  next.con.Type(" *");  // "changed": any key, then re-index
+  next.con.Type(k.keys);
   ASSERT_TRUE(next.Open("C:\\MAIL\\BOX.TXT")) << next.last_screen;
   bool asked = false;
   for (const Shot& s : next.con.shots)
@@ -218,7 +222,10 @@ TEST_P(KilledBetweenRenames, IsCaughtAtTheNextOpening) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flush, KilledBetweenRenames,
-                         ::testing::Values(KillCase{"small", false}, KillCase{"big", true}),
+                         ::testing::Values(KillCase{"small", false, kMostItems, " *"},
+                                           KillCase{"big", true, kMostItems, " *"},
+                                           // "changed", re-index, then the limit again
+                                           KillCase{"big_at_a_set_limit", true, 500, " * "}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
