@@ -1,6 +1,9 @@
 // Scanning folders in each mode and the index files they leave, byte for byte.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "reading/entry_format.h"
 #include "reading/index_file.h"
 #include "reading/scanner.h"
@@ -293,6 +296,32 @@ TEST_F(ScanIndexTest, ItemNumbersGoOnPast9999) {
     EXPECT_EQ(index.substr(at, 8), c.start);
     EXPECT_EQ(index.substr(at + 82, 4), c.number);
     EXPECT_EQ(app.items.start[size_t(c.n)], LeadingNumber(c.start));
+  }
+}
+
+// Folders below the old limits get the index they always got, byte for byte: the
+// expected files were written by the program before folders of any size were read.
+TEST_F(ScanIndexTest, IndexesOfSmallFoldersAsBefore) {
+  const struct {
+    const char* folder;
+    const char* index;
+    Mode mode;
+  } cases[] = {{"news.txt", "news.t_X", Mode::MailNews},
+               {"lfmail", "lfmail.IDX", Mode::MailNews},
+               {"digest.txt", "digest.t_X", Mode::MailFuzzy}};
+  const std::string data = std::string(KOVALIN_SOURCE_DIR) + "/tests/reading/data/";
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string expected = read(data + std::string(c.folder).substr(0, std::string(c.folder).find('.')) +
+                                      ".expected-index");
+    ASSERT_GT(expected.size(), 82u * 3);
+    Source(c.folder, read(data + c.folder), c.mode);
+    Check();
+    EXPECT_EQ(t.dir.Read(c.index), expected);
   }
 }
 
