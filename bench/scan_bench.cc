@@ -39,7 +39,7 @@ double ScanAndLoad(Mode mode, int64_t bytes, double goal) {
   std::string count;
   const double tool = ToolSeconds(grep, count);
 
-  const OpenResult open = OpenThroughMainLoop(dir.path(), "BOX.TXT", int(mode), 64 * kMiB);
+  const OpenResult open = OpenThroughMainLoop(dir.path(), "BOX.TXT", int(mode), DefaultBudget());
   const std::string what = std::string(regular ? "folder" : "mbox, Mail/fuzzy") + " " +
                            std::to_string((size + kMiB / 2) / kMiB) + " MB";
   std::printf("%s: %d items (%d written) opened in %.3f s; grep -c '%s' %.3f s, counted %s\n",
@@ -67,7 +67,7 @@ double ScanAndLoad(Mode mode, int64_t bytes, double goal) {
 }
 
 void ScanFolder() {
-  ScanAndLoad(Mode::MailNews, 95 * kMiB, 0.65);
+  ScanAndLoad(Mode::MailNews, 95 * kMiB, 0.6);
   ScanAndLoad(Mode::MailNews, 10 * kMiB, 1.0);
   ScanAndLoad(Mode::MailFuzzy, 95 * kMiB, 0);
 }
@@ -84,7 +84,7 @@ void LongItemTable() {
   Shared& s = b.app.s;
   s.SourceFile = "C:\\BIG.TXT";
   s.ReadingMode = Mode::TextHtml;
-  b.app.memory_budget = 64 * kMiB;
+  b.app.memory_budget = DefaultBudget();
   ExamineSource(b.app);
   b.app.items.Recreate(1);
   b.app.items.start[1] = 1;
