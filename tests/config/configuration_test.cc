@@ -378,6 +378,7 @@ TEST(Configuration, SampleFileLoadsTheShippedList) {
   EXPECT_EQ(s.BufWinRows, 19);
   EXPECT_EQ(s.TabWidth, 8);
   EXPECT_FALSE(s.ColorsConfigured);
+  EXPECT_EQ(s.MaxItems, kMostItems);  // the sample sets no limit of items
 }
 
 // Files full of garbage never crash the reader; every setting stays in range.
