@@ -84,7 +84,8 @@ TEST(LargeFolder, IndexedWholeReopenedFlushedAndUpdated) {
              "<Enter>"                                  // the format question
              "<F6><Down><Del>" + last + "<Enter><Del>"  // item 2 and the last item
              "<C-F5>y"                                  // flush and reload
-             "<F6>" + last + "<Enter>"                  // the list again, at its end
+             "<F6><C-F7>Item " + std::to_string(items - 1) + "<Enter><Enter>"  // Find in Folder
+             "<Wait><Esc><F6>" + last + "<Enter>"             // the list again, at its end
              "<Esc><Esc><Esc><Esc>");
   ASSERT_TRUE(t.Run([&] {
     StartUp(t.app);
@@ -101,6 +102,14 @@ TEST(LargeFolder, IndexedWholeReopenedFlushedAndUpdated) {
   EXPECT_EQ(after->Row(4).substr(0, 5), std::to_string(items - 2)) << after->Trimmed(4);
   EXPECT_NE(after->Row(4).find("Item " + std::to_string(items - 1)), std::string::npos)
       << after->Trimmed(4);
+
+  // Find in Folder went through the big item to the one after it, and the list showed it.
+  bool found = false;
+  for (const Shot& s : t.con.shots)
+    found = found || (s.Row(4).substr(0, 5) == std::to_string(items - 2) &&
+                      s.Row(4).find("Item " + std::to_string(items - 1)) != std::string::npos &&
+                      s.Trimmed(25).find("Goto") != std::string::npos);
+  EXPECT_TRUE(found);
 
   // On disk: the flushed folder and an index of all its items, starts past eight digits
   // in the letter-led form, each at the first line of its item.
