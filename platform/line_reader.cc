@@ -48,9 +48,9 @@ bool LineReader::Fill() {
   }
   buf_len_ = got;
   hits_n_ = hit_i_ = hits_from_ = hits_to_ = 0;
-  const void* z = std::memchr(buf_.data(), kCtrlZ, buf_len_);
-  z_off_ = z ? size_t(static_cast<const char*>(z) - buf_.data()) : buf_len_;
-  z_from_ = 0;
+  // Looked for when a line is first read by the CR rule: the sweep finds it anyway.
+  z_from_ = buf_len_ + 1;
+  z_off_ = 0;
   return got > 0;
 }
 
