@@ -30,15 +30,24 @@ std::string SizeName(int64_t bytes) {
                        : std::to_string((bytes + kMiB / 2) / kMiB) + " MB";
 }
 
+// False, with a line that says so, when the disk has no room for an input of `bytes`.
+bool RoomFor(const Scratch& dir, int64_t bytes, const char* what) {
+  if (DiskHas(dir.path(), bytes)) return true;
+  std::printf("%s of %s skipped: not enough free disk\n", what, SizeName(bytes).c_str());
+  return false;
+}
+
 // Notes what the program had read by each key it asked for.
 class SessionConsole : public TimedConsole {
  public:
   void Asked() override {
     format.push_back(RowText(Rows()).find("Format: ") != std::string::npos);
     items.push_back(app ? app->s.ItemCount : 0);
+    status.push_back(RowText(Rows()));
   }
   const App* app = nullptr;
   std::vector<bool> format;
+  std::vector<std::string> status;
   std::vector<int> items;
 };
 
@@ -48,6 +57,7 @@ class SessionConsole : public TimedConsole {
 struct Visit {
   std::vector<double> waits;
   std::vector<bool> format;
+  std::vector<std::string> status;  // the status row at each key asked for
   int items = 0;
 };
 
@@ -78,16 +88,23 @@ Visit RunVisit(const std::string& dir, const std::string& name, Mode mode,
     last = t;
   }
   v.format = con.format;
+  v.status = con.status;
   v.items = con.items.empty() ? 0 : con.items.back();
   return v;
 }
 
-// The wait after the format question was answered, and the one after that.
-bool AfterFormat(const Visit& v, double& first, double& second) {
+// The wait after the format question was answered, and the one after that; `shown`
+// gets the status row the user then saw (the viewer's, or a message instead of text).
+bool AfterFormat(const Visit& v, double& first, double& second, std::string* shown = nullptr) {
   for (size_t i = 0; i + 1 < v.waits.size() && i < v.format.size(); ++i) {
     if (!v.format[i]) continue;
     first = v.waits[i + 1];
     second = i + 2 < v.waits.size() ? v.waits[i + 2] : -1;
+    if (shown && i + 1 < v.status.size()) {
+      *shown = v.status[i + 1];
+      shown->erase(0, shown->find_first_not_of(' '));
+      shown->resize(std::min<size_t>(shown->size(), 40));
+    }
     return true;
   }
   return false;
@@ -117,10 +134,7 @@ std::string LineNumber(const std::string& path, int n) {
 // A text to its first screen and to its last line, beside less and wc -l.
 void TextRows(int64_t bytes, bool crlf) {
   Scratch dir;
-  if (!DiskHas(dir.path(), bytes)) {
-    std::printf("text of %s skipped: not enough free disk\n", SizeName(bytes).c_str());
-    return;
-  }
+  if (!RoomFor(dir, bytes, "text")) return;
   const std::string host = dir.path() + "/BIG.TXT";
   int64_t lines = 0;
   const int64_t size = MakeTextFile(host, bytes, 76, crlf, &lines);
@@ -133,12 +147,13 @@ void TextRows(int64_t bytes, bool crlf) {
   const Visit v = RunVisit(dir.path(), "BIG.TXT", Mode::TextHtml,
                            {key::kEnter, key::kCtrlPgDn, key::kEsc, key::kEsc}, false);
   double first = -1, end = -1;
-  AfterFormat(v, first, end);
+  std::string shown;
+  AfterFormat(v, first, end, &shown);
   const double last = first >= 0 && end >= 0 ? first + end : -1;  // the answer to the last line
   std::printf("%s: first screen %.4f s, last line %.3f s; less %.4f s, less +G %.3f s, "
-              "wc -l %.3f s (%s lines)\n",
-              what.c_str(), first, last, less_first, less_last, wc, count.c_str());
-  Report(what + ": first screen", first, "less", less_first, 0, "goal: 10 ms");
+              "wc -l %.3f s (%s lines); status row: %s\n",
+              what.c_str(), first, last, less_first, less_last, wc, count.c_str(), shown.c_str());
+  Report(what + ": first screen", first, "less", less_first, 0, "goal: 10 ms; shown: " + shown);
   Report(what + ": then the last line", last, "less +G", less_last);
   Report(what + ": then the last line", last, "wc -l", wc, 1.2);
 }
@@ -146,10 +161,7 @@ void TextRows(int64_t bytes, bool crlf) {
 // A folder's first open beside grep -c, its reopen, and an mbox beside mutt.
 void FolderRows(int64_t bytes, bool mbox, bool with_configuration_rows) {
   Scratch dir;
-  if (!DiskHas(dir.path(), bytes)) {
-    std::printf("folder of %s skipped: not enough free disk\n", SizeName(bytes).c_str());
-    return;
-  }
+  if (!RoomFor(dir, bytes, mbox ? "mbox" : "folder")) return;
   const std::string host = dir.path() + "/BOX.TXT";
   int written = 0;
   const int64_t size = MakeMailFolder(host, bytes, !mbox, !mbox, &written);
