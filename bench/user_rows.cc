@@ -171,7 +171,7 @@ void FolderRows(int64_t bytes, bool mbox, bool with_configuration_rows) {
   const char* pattern = mbox ? "^From " : "^\\.\r$";
   const double grep = ToolSeconds(std::string("LC_ALL=C grep -c '") + pattern + "' '" + host + "'",
                                   count);
-  const Mode mode = mbox ? Mode::MailFuzzy : Mode::MailNews;
+  const Mode mode = mbox ? Mode::MailMbox : Mode::MailNews;
   auto first_open = [&](bool configuration) {
     std::remove((dir.path() + "/BOX.T_X").c_str());
     const Visit v = RunVisit(dir.path(), "BOX.TXT", mode, {key::kEnter, key::kEsc, key::kEsc,

@@ -299,6 +299,22 @@ TEST_F(ScanIndexTest, ItemNumbersGoOnPast9999) {
   }
 }
 
+// An mbox of more than 9999 messages is read to its end as well.
+TEST_F(ScanIndexTest, MboxPast9999Messages) {
+  std::string f;
+  for (int i = 1; i <= 10002; ++i)
+    f += "From a@x.org Mon Jan  1 00:00:00 2024\nSubject: item " + std::to_string(i) + "\n\nbody\n\n";
+  Source("MANY.MBX", f, Mode::MailMbox);
+  Check();
+  EXPECT_EQ(s.ItemCount, 10002);
+  const std::string index = t.dir.Read("MANY.M_X");
+  ASSERT_EQ(index.size(), 82u + 10002 * 164);
+  const std::string last = index.substr(82 + 10001 * 164, 164);
+  EXPECT_EQ(last.substr(82, 4), "A002");
+  EXPECT_NE(last.find("item 10002"), std::string::npos);
+  EXPECT_EQ(app.items.start[10002], int64_t(f.size()) - 65 + 1);
+}
+
 // Folders below the old limits get the index they always got, byte for byte: the
 // expected files were written by the program before folders of any size were read.
 TEST_F(ScanIndexTest, IndexesOfSmallFoldersAsBefore) {
