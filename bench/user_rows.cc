@@ -144,8 +144,10 @@ void TextRows(int64_t bytes, bool crlf) {
   // Text near the end of what less shows: its whole screen is drawn when it appears.
   const double less_first = PeerScreenSeconds({"less", host}, LineNumber(host, 20));
   const double less_last = PeerScreenSeconds({"less", "+G", host}, LastLine(host).substr(40));
-  const Visit v = RunVisit(dir.path(), "BIG.TXT", Mode::TextHtml,
-                           {key::kEnter, key::kCtrlPgDn, key::kEsc, key::kEsc}, false);
+  Visit v;
+  for (int run = 0; run < 2; ++run)  // the second, as for the peers
+    v = RunVisit(dir.path(), "BIG.TXT", Mode::TextHtml,
+                 {key::kEnter, key::kCtrlPgDn, key::kEsc, key::kEsc}, false);
   double first = -1, end = -1;
   std::string shown;
   AfterFormat(v, first, end, &shown);
@@ -172,10 +174,14 @@ void FolderRows(int64_t bytes, bool mbox, bool with_configuration_rows) {
   const double grep = ToolSeconds(std::string("LC_ALL=C grep -c '") + pattern + "' '" + host + "'",
                                   count);
   const Mode mode = mbox ? Mode::MailMbox : Mode::MailNews;
+  // The second of two opens, as for the peers (the first warms the page cache).
   auto first_open = [&](bool configuration) {
-    std::remove((dir.path() + "/BOX.T_X").c_str());
-    const Visit v = RunVisit(dir.path(), "BOX.TXT", mode, {key::kEnter, key::kEsc, key::kEsc,
-                                                            key::kEsc}, configuration);
+    Visit v;
+    for (int run = 0; run < 2; ++run) {
+      std::remove((dir.path() + "/BOX.T_X").c_str());
+      v = RunVisit(dir.path(), "BOX.TXT", mode, {key::kEnter, key::kEsc, key::kEsc, key::kEsc},
+                   configuration);
+    }
     double first = -1, unused = -1;
     AfterFormat(v, first, unused);
     std::printf("%s first open%s: %.3f s, %d items; grep -c %.3f s, counted %s\n", what.c_str(),

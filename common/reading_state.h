@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,14 +28,24 @@ struct ItemTable {
   void Recreate(int capacity) { Make(capacity, capacity); }
   // Room for a few entries, growing by Room() up to `limit`.
   void RecreateUpTo(int limit) { Make(std::min(limit, kFirstRoom), limit); }
-  // Entries 1..n usable; false when n is beyond the limit (nothing changes then).
+  // Entries 1..n usable; false when n is beyond the limit or memory is short (the
+  // scan then stops there as at a limit).
   bool Room(int n) {
     if (n <= Capacity()) return true;
     if (n > limit_) return false;
-    const size_t want = size_t(std::min<int64_t>(limit_, std::max<int64_t>(n, int64_t(Capacity()) * 2))) + 1;
-    start.resize(want, 0);
-    mark.resize(want, 0);
-    digest.resize(want, 0);
+    const int64_t doubled = std::max<int64_t>(n, int64_t(Capacity()) * 2);
+    const size_t want = size_t(std::min<int64_t>(limit_, doubled)) + 1;
+    const size_t keep = start.size();
+    try {
+      start.resize(want, 0);
+      mark.resize(want, 0);
+      digest.resize(want, 0);
+    } catch (const std::bad_alloc&) {
+      start.resize(keep);
+      mark.resize(keep);
+      digest.resize(keep);
+      return false;
+    }
     return true;
   }
   int Capacity() const { return start.empty() ? 0 : int(start.size()) - 1; }
