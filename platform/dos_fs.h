@@ -230,6 +230,14 @@ class DosFs {
   // The whole result of a search at once (for callers that search inside a search).
   int FindAll(std::string_view pattern, uint8_t mask, std::vector<FindEntry>& out) const;
 
+  // The host names of a directory's entries as they are (long names, names beginning
+  // with "." too; not "." and ".."), in no particular order; each with its kind.
+  struct HostName {
+    std::string name;
+    bool dir = false;
+  };
+  int ListHostNames(std::string_view dos_dir, std::vector<HostName>& out) const;
+
   int FreeSpace(char drive, uint64_t& bytes) const;
   // Day, month, year (4 digits) of the local modification time; month = -1 on failure.
   void FileDate(std::string_view dos, int& day, int& month, int& year) const;
@@ -291,7 +299,8 @@ class DosFs {
  private:
   struct Search;
   struct Resolved;
-  int ResolveFull(std::string_view dos, Resolved& r) const;
+  // listed: fill Resolved::dos with the listed names (else the host names as found).
+  int ResolveFull(std::string_view dos, Resolved& r, bool listed = false) const;
   int ResolveDir(std::string_view dir, std::string& host, bool& at_root) const;
   std::map<char, std::string> drives_;
   char current_drive_ = 'C';

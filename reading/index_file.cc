@@ -8,6 +8,7 @@
 #include "platform/byte_scan.h"
 #include "platform/console.h"
 #include "reading/entry_format.h"
+#include "reading/maildir.h"
 #include "reading/reading.h"
 #include "reading/scanner.h"
 
@@ -331,6 +332,7 @@ void FinishIndex(App& app, IndexWriter& w, int64_t covered) {
 
 void StoreMarks(App& app, bool with_flush_list) {
   Shared& s = app.s;
+  if (MaildirSource(app)) StoreMaildirFlags(app);
   if (!s.IndexPresent) {
     ErrorBeep(app);
     return;
@@ -450,6 +452,7 @@ bool ChangedPrompt(App& app) {
 
 CheckResult IndexCheck(App& app) {
   Shared& s = app.s;
+  if (MaildirSource(app)) return MaildirCheck(app);
   FreshItemTable(app);
   ExamineSource(app);  // the size, and the line rule a load needs as much as a scan
   s.IndexedSize = 0;
