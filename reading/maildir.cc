@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <unordered_map>
@@ -52,8 +53,13 @@ std::string Path(const App& app, const MaildirMessage& m) {
   return app.s.SeriesPath + m.sub + "\\" + m.name;
 }
 
-bool Usable(const DosFs::HostName& h) { return !h.dir && !h.name.empty() && h.name[0] != '.' &&
-                                               h.name.find('\n') == std::string::npos; }
+// A message file this program can name: a "\" would split the name into folders
+// (and could lead out of the Maildir), "*" or "?" would make it a pattern.
+bool SafeName(const std::string& name) {
+  return !name.empty() && name[0] != '.' && name.find_first_of("\\*?\n") == std::string::npos;
+}
+
+bool Usable(const DosFs::HostName& h) { return !h.dir && SafeName(h.name); }
 
 // Looks for message k under the unique part of its name in new/ and cur/; true (and
 // its place updated) when found.
@@ -312,9 +318,11 @@ CheckResult MaildirCheck(App& app) {
   // What new/ and cur/ hold now, by unique part.
   std::unordered_map<std::string, MaildirMessage> present;
   std::vector<DosFs::HostName> names;
+  size_t unreadable = 0;
   for (const char* sub : {"new", "cur"}) {
     if (app.fs.ListHostNames(s.SeriesPath + sub, names) != 0) continue;
     for (auto& h : names) {
+      if (!h.dir && !h.name.empty() && h.name[0] != '.' && !SafeName(h.name)) ++unreadable;
       if (!Usable(h)) continue;
       MaildirMessage m{sub, std::move(h.name), 0};
       present.emplace(UniquePart(m.name), std::move(m));  // a second copy of one message is left out
@@ -363,7 +371,6 @@ CheckResult MaildirCheck(App& app) {
   // Only the new messages are read; one that cannot be read is left out this time.
   std::vector<size_t> to_scan;
   md.msgs.assign(1, MaildirMessage{});
-  size_t unreadable = 0;
   for (size_t i = 0; i < items.size(); ++i) {
     if (!items[i].line1.empty()) continue;
     if (app.fs.TestFile(Path(app, items[i].m)) != 0) {
@@ -487,8 +494,10 @@ int DeliverToMaildir(App& app, const std::string& dir, DosFile& in, int64_t from
   if (d.back() != '\\') d += '\\';
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) != 0) std::snprintf(host, sizeof host, "localhost");
+  // Only characters every part of the program takes as part of a name.
   std::string h;
-  for (const char* p = host; *p; ++p) h += *p == '/' ? "\\057" : *p == ':' ? "\\072" : std::string(1, *p);
+  for (const char* p = host; *p; ++p)
+    h += (std::isalnum(static_cast<unsigned char>(*p)) || *p == '-' || *p == '_') ? *p : '_';
   for (int attempt = 0; attempt < 100; ++attempt) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto sec = std::chrono::duration_cast<std::chrono::seconds>(now).count();

@@ -312,13 +312,15 @@ TEST(MaildirSource, UnreadableFilesAndTooManyMessagesAreReadAsFarAsTheyGo) {
   NEED_PYTHON();
   struct Case {
     bool unreadable;
+    bool odd_names;  // names this program cannot give as one file: a pattern, folders
     int max_items;
     const char* notice;
     int listed;
   };
   const Case cases[] = {
-      {true, 1024, "1 message file(s) cannot be read: left out", kCount - 1},
-      {false, 5, "More than 5 messages: the newest are not read", 5},
+      {true, false, 1024, "1 message file(s) cannot be read: left out", kCount - 1},
+      {false, true, 1024, "2 message file(s) cannot be read: left out", kCount},
+      {false, false, 5, "More than 5 messages: the newest are not read", 5},
   };
   for (const Case& c : cases) {
     MaildirApp t;
@@ -330,16 +332,27 @@ TEST(MaildirSource, UnreadableFilesAndTooManyMessagesAreReadAsFarAsTheyGo) {
         if (name.find(read[4][0]) != std::string::npos)
           chmod((t.base.dir.path() + "/Mail/INBOX/" + name).c_str(), 0);
     }
+    if (c.odd_names) {
+      t.base.dir.Write("Mail/INBOX/cur/17.x*:2,S", "Subject: star\n\nx\n");
+      t.base.dir.Write("Mail/INBOX/new/17.y\\..\\..\\plan.txt", "Subject: out\n\nx\n");
+    }
+    const auto files = t.Files();
     t.app.s.MaxItems = c.max_items;
     // The notice waits for a key before the first item is shown.
     ASSERT_TRUE(t.Visit("<Enter><F6><Esc><Esc>")) << c.notice << t.last_screen;
     bool seen = false;
     for (const Shot& s : t.con.shots) seen = seen || s.Row(25).find(c.notice) != std::string::npos;
-    EXPECT_TRUE(seen) << c.notice;
+    std::string rows;
+    for (const Shot& s : t.con.shots) rows += s.Row(25) + "\n";
+    EXPECT_TRUE(seen) << c.notice << "\n" << rows;
     const Shot* list = t.ListShot();
     ASSERT_NE(list, nullptr);
     EXPECT_NE(list->Row(2).find(" " + std::to_string(c.listed) + " "), std::string::npos) << list->Row(2);
     EXPECT_EQ(list->Trimmed(4 + c.listed).find("00"), std::string::npos) << list->Row(4 + c.listed);
+    if (c.odd_names) {
+      EXPECT_EQ(t.base.dir.Read("Mail/INBOX/cur/17.x*:2,S"), "Subject: star\n\nx\n");
+      EXPECT_EQ(t.Files().size(), files.size());
+    }
   }
 }
 
