@@ -26,9 +26,7 @@ namespace {
 
 constexpr const char* kListHead = "KOVALIN Maildir list 1 ";
 
-// Flag letter of an item mark, by rank: a higher mark wins when a file has several.
-constexpr char kMarkFlag[] = {0, 'T', 'F', 'R'};
-
+// The item mark of a file's flags: when it has several, T wins over F, F over R.
 int MarkFromFlags(std::string_view flags) {
   if (flags.find('T') != std::string_view::npos) return 1;
   if (flags.find('F') != std::string_view::npos) return 2;

@@ -54,7 +54,7 @@ if sys.argv[1] == 'make':
     os.makedirs('Mail', exist_ok=True)
     mailbox.Maildir('Mail/COPY', create=True)
     md = mailbox.Maildir('Mail/INBOX', create=True)
-    for i in [3, 0, 6, 1, 7, 4, 2, 5][:len(plan)]:
+    for i in [i for i in [3, 0, 6, 1, 7, 4, 2, 5] if i < len(plan)]:
         f, sub, flags, t = plan[i]
         m = mailbox.MaildirMessage(open(os.path.join(data, f), 'rb').read())
         m.set_subdir(sub)
@@ -79,10 +79,10 @@ else:
 )PY";
 
 struct MaildirApp : ScreenApp {
-  MaildirApp() {
+  explicit MaildirApp(int messages = kCount) {
     base.fs.SetEnv("XDG_CACHE_HOME", base.dir.path() + "/cache");
     std::string plan;
-    for (const Planned& p : kPlan)
+    for (const Planned& p : std::vector<Planned>(kPlan, kPlan + messages))
       plan += std::string(p.file) + "|" + p.sub + "|" + p.flags + "|" + std::to_string(p.time) + "\n";
     base.dir.Write("plan.txt", plan);
     base.dir.Write("oracle.py", kPython);
