@@ -371,10 +371,6 @@ CheckResult MaildirCheck(App& app) {
   md.msgs.assign(1, MaildirMessage{});
   for (size_t i = 0; i < items.size(); ++i) {
     if (!items[i].line1.empty()) continue;
-    if (app.fs.TestFile(Path(app, items[i].m)) != 0) {
-      ++unreadable;
-      continue;
-    }
     to_scan.push_back(i);
     md.msgs.push_back(items[i].m);
   }
@@ -396,6 +392,15 @@ CheckResult MaildirCheck(App& app) {
     app.series.count = 0;
     app.series.names.clear();
     s.HeaderSeen = 1;
+    for (size_t k = 0; k < to_scan.size(); ++k) {
+      Known& it = items[to_scan[k]];
+      it.m = md.msgs[k + 1];  // where the scan found it, moved meanwhile or not
+      // No line read: an empty file, or one that cannot be opened.
+      if (!it.line2.empty() && Trim(it.line2.substr(5, 5)) == "0" && app.fs.TestFile(Path(app, it.m)) != 0) {
+        it.line1.clear();
+        ++unreadable;
+      }
+    }
   }
   items.erase(std::remove_if(items.begin(), items.end(), [](const Known& k) { return k.line1.empty(); }),
               items.end());
