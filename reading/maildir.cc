@@ -248,6 +248,14 @@ int64_t NameTime(std::string_view name) {
   return LeadingNumber(name.substr(0, i));
 }
 
+int64_t NameMicros(std::string_view name) {
+  const size_t dot = name.find('.');
+  if (NameTime(name) == 0 || dot + 1 >= name.size() || name[dot + 1] != 'M') return 0;
+  size_t i = dot + 2, n = 0;
+  while (i + n < name.size() && n < 7 && name[i + n] >= '0' && name[i + n] <= '9') ++n;
+  return n == 0 ? 0 : LeadingNumber(name.substr(i, n));
+}
+
 bool IsMaildir(App& app, const std::string& dos_dir) {
   if (dos_dir.empty() || HasWildcard(dos_dir)) return false;
   std::string d = dos_dir;
@@ -351,8 +359,11 @@ CheckResult MaildirCheck(App& app) {
     if (k.m.time == 0) app.fs.FileTime(Path(app, k.m), k.m.time);
     fresh.push_back(std::move(k));
   }
+  // Within one second the microseconds a name carries ("sec.M<usec>...") tell.
   auto older = [](const Known& a, const Known& b) {
-    return a.m.time != b.m.time ? a.m.time < b.m.time : a.m.name < b.m.name;
+    if (a.m.time != b.m.time) return a.m.time < b.m.time;
+    const int64_t ua = NameMicros(a.m.name), ub = NameMicros(b.m.name);
+    return ua != ub ? ua < ub : a.m.name < b.m.name;
   };
   std::sort(fresh.begin(), fresh.end(), older);
   const size_t kept = items.size();

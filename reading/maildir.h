@@ -55,5 +55,7 @@ std::string FlagsOf(std::string_view name);
 std::string WithFlags(std::string_view name, std::string_view flags);
 // The delivery time a name begins with (digits before a "."), 0 when none.
 int64_t NameTime(std::string_view name);
+// The microseconds after the time ("1700000000.M123456P..." gives 123456), 0 when none.
+int64_t NameMicros(std::string_view name);
 
 }  // namespace kv

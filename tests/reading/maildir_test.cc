@@ -31,7 +31,7 @@ const Planned kPlan[] = {
     {"msg_04.txt", "new", "", 1700000200, "a simple multipart"},
     {"msg_05.txt", "cur", "-", 1700000300, "bar"},
     {"msg_07.txt", "cur", "FS", 1700000400, "Here is your dingus fish"},
-    {"msg_08.txt", "new", "", 1700000500, "Lyrics"},
+    {"msg_08.txt", "new", "", 1700000400, "Lyrics"},  // the same second: by microseconds
     {"msg_15.txt", "cur", "RS", 1700000600, "XX"},
     {"msg_01.txt", "new", "", 1700000700, "This is a test message"},
 };
@@ -40,14 +40,16 @@ constexpr int kCount = int(sizeof kPlan / sizeof kPlan[0]);
 // Python's side: the plan made with mailbox.Maildir (in a shuffled order, so the
 // directory order is not the delivery order), and a reading printed one message a line.
 const char* const kPython = R"PY(
-import glob, mailbox, os, sys
+import glob, mailbox, os, re, sys
 data = sorted(glob.glob('/usr/lib/python3*/test/test_email/data'))[-1]
 plan = [l.split('|') for l in open('plan.txt').read().splitlines()]
 
 def order(md):
     def key(k):
         head = k.split('.')[0]
-        return (int(head) if head.isdigit() else int(md.get_message(k).get_date()), k)
+        usec = re.match(r'\d+\.M(\d+)', k)
+        return (int(head) if head.isdigit() else int(md.get_message(k).get_date()),
+                int(usec.group(1)) if usec else 0, k)
     return sorted(md.keys(), key=key)
 
 if sys.argv[1] == 'make':
@@ -62,7 +64,8 @@ if sys.argv[1] == 'make':
             m.set_flags(flags)
         key = md.add(m)
         path = os.path.join('Mail/INBOX', md._lookup(key))
-        name = (t + '.M%dP1Q%d.test' % (i, i)) if t != '0' else 'early%d.test' % i
+        # Microseconds 10^i: their text order is not their order.
+        name = (t + '.M%dP1Q%d.test' % (10 ** i, i)) if t != '0' else 'early%d.test' % i
         if sub == 'cur' and flags != '-':
             name += ':2,' + flags
         os.rename(path, os.path.join('Mail/INBOX', sub, name))
@@ -166,20 +169,23 @@ TEST(MaildirNames, TheNamingConventionTable) {
     const char* flags;
     const char* with_fs;  // WithFlags(name, "SF")
     long long time;
+    long long micros;
   };
   const Case cases[] = {
-      {"1700000100.M1P2Q3.host:2,S", "1700000100.M1P2Q3.host", "S", "1700000100.M1P2Q3.host:2,FS", 1700000100},
-      {"1700000100.M1P2Q3.host", "1700000100.M1P2Q3.host", "", "1700000100.M1P2Q3.host:2,FS", 1700000100},
-      {"1700000100.x:2,", "1700000100.x", "", "1700000100.x:2,FS", 1700000100},
-      {"abc.def:1,xyz", "abc.def", "", "abc.def:2,FS", 0},
-      {"12345", "12345", "", "12345:2,FS", 0},
-      {"9.x:2,TRF", "9.x", "TRF", "9.x:2,FS", 9},
+      {"1700000100.M1P2Q3.host:2,S", "1700000100.M1P2Q3.host", "S", "1700000100.M1P2Q3.host:2,FS", 1700000100, 1},
+      {"1700000100.M98765P2Q3.host", "1700000100.M98765P2Q3.host", "", "1700000100.M98765P2Q3.host:2,FS", 1700000100, 98765},
+      {"1700000100.x:2,", "1700000100.x", "", "1700000100.x:2,FS", 1700000100, 0},
+      {"abc.def:1,xyz", "abc.def", "", "abc.def:2,FS", 0, 0},
+      {"12345", "12345", "", "12345:2,FS", 0, 0},
+      {"9.x:2,TRF", "9.x", "TRF", "9.x:2,FS", 9, 0},
+      {"abc.M55P1.h", "abc.M55P1.h", "", "abc.M55P1.h:2,FS", 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UniquePart(c.name), c.uniq) << c.name;
     EXPECT_EQ(FlagsOf(c.name), c.flags) << c.name;
     EXPECT_EQ(WithFlags(c.name, "SFS"), c.with_fs) << c.name;
     EXPECT_EQ(NameTime(c.name), c.time) << c.name;
+    EXPECT_EQ(NameMicros(c.name), c.micros) << c.name;
   }
 }
 
