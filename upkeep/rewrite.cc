@@ -664,6 +664,7 @@ bool Rewriter::Commit() {
     // The copies are complete; the Maildir loses only what has the delete mark.
     delivered_.clear();
     target_touched_ = false;
+    StoreMaildirFlags(app_);  // the marks of the messages that stay are their flags
     if (DeleteMarkedMessages(app_) > 0)
       Refuse("Some messages marked for deletion could not be deleted [any key]", action_);
     return true;

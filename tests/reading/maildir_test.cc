@@ -276,14 +276,20 @@ TEST(MaildirSource, MarksBecomeFlagsAndAFlushDeletesOnlyTheTrashed) {
   for (const auto& n : top) reply = reply || n.name.rfind("Mail.$", 0) == 0;
   EXPECT_TRUE(reply);
 
-  // The flush: the trashed message goes, every other file stays as it is.
+  // The flush: the trashed message goes, every other file stays as it is, but for
+  // message 6, bookmarked just before.
   MaildirApp& u = t;
-  u.con.shots.clear();
-  ASSERT_TRUE(u.Visit("<F6><F5>y")) << u.last_screen;
+  ASSERT_TRUE(u.Visit("<F6><Down><Down><Down><Down><Down><Ins><F5>y")) << u.last_screen;
   const auto flushed = u.Files();
   std::vector<std::pair<std::string, std::string>> expect;
-  for (const auto& r : renamed)
-    if (r.first.find(after[1][0]) == std::string::npos) expect.push_back(r);
+  for (const auto& r : renamed) {
+    if (r.first.find(after[1][0]) != std::string::npos) continue;
+    if (r.first.find(after[5][0]) != std::string::npos)
+      expect.emplace_back("cur/" + after[5][0] + ":2,F", r.second);
+    else
+      expect.push_back(r);
+  }
+  std::sort(expect.begin(), expect.end());
   EXPECT_EQ(flushed, expect);
   const auto read = u.Reading();
   ASSERT_EQ(int(read.size()), kCount - 1);
