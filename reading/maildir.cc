@@ -372,8 +372,11 @@ CheckResult MaildirCheck(App& app) {
 
   const size_t limit = size_t(std::max(0, std::min({s.MaxItems, kMaxEntryNumber})));
   if (items.size() > limit) {
-    Notice(app, "More than " + std::to_string(limit) +
-                    " messages: the newest are not read - raise 'large' in KVL-CONF.KVL [any key]");
+    // The notice fits the status row; it names the setting when that raises the limit.
+    const bool setting = int(limit) == s.MaxItems && s.MaxItems < kMaxEntryNumber;
+    Notice(app, "More than " + std::to_string(limit) + " messages: " +
+                    (setting ? "newest not read - raise 'large' in KVL-CONF.KVL [key]"
+                             : "the newest are not read  [any key]"));
     items.resize(limit);
   }
 

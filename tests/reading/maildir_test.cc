@@ -332,7 +332,7 @@ TEST(MaildirSource, UnreadableFilesAndTooManyMessagesAreReadAsFarAsTheyGo) {
   const Case cases[] = {
       {true, false, 1024, "1 message file(s) cannot be read: left out", kCount - 1},
       {false, true, 1024, "2 message file(s) cannot be read: left out", kCount},
-      {false, false, 5, "More than 5 messages: the newest are not read", 5},
+      {false, false, 5, "More than 5 messages: newest not read - raise 'large' in KVL-CONF.KVL [key]", 5},
   };
   for (const Case& c : cases) {
     MaildirApp t;
