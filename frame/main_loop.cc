@@ -407,6 +407,11 @@ Next ReadChosenSource(App& app) {
   if (s.ReadingMode == Mode::TextHtml && !s.SeriesActive) {
     if (HtmlTestAndConvert(app) == HtmlOutcome::Restart) return Next::Inner;
   }
+  // A series in a Maildir's cur/ or new/ would put its files there: read the Maildir.
+  if (s.SeriesActive && s.SeriesKind != kMaildirSeries) {
+    const std::string around = MaildirAround(app, s.SeriesPath);
+    if (!around.empty()) StartMaildir(app, around);
+  }
   app.maildir.open = s.SeriesActive && s.SeriesKind == kMaildirSeries;
   if (s.SeriesActive && !app.maildir.open) {
     CollectSeries(app);

@@ -134,6 +134,13 @@ void FindIndex(App& app) {
   SplitPath(app);
   s.BrowseSpec = spec;
   s.IndexFileName = IndexNameFor(app, s.SourceFile);
+  // Nothing but messages may go into a Maildir's folders: a message read alone there
+  // is read without an index.
+  if (!MaildirAround(app, s.SourceFile).empty()) {
+    s.IndexFileName.clear();
+    s.ReloadState = 0;
+    return;
+  }
   // A source that is itself named as its index would be (X.T_X) is read without one.
   const size_t cut = s.SourceFile.find_last_of("\\/:");
   if (s.IndexFileName == s.SourceFile.substr(0, cut + 1) + app.fs.ListedName(s.SourceFile)) {

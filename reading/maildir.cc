@@ -267,6 +267,18 @@ bool IsMaildir(App& app, const std::string& dos_dir) {
   return true;
 }
 
+std::string MaildirAround(App& app, const std::string& dos_file) {
+  const size_t cut = dos_file.find_last_of("\\");
+  if (cut == std::string::npos) return {};
+  const std::string folder = dos_file.substr(0, cut);
+  const size_t up = folder.find_last_of("\\");
+  if (up == std::string::npos) return {};
+  const std::string sub = Upper(folder.substr(up + 1));
+  if (sub != "CUR" && sub != "NEW" && sub != "TMP") return {};
+  const std::string maildir = folder.substr(0, up);
+  return IsMaildir(app, maildir) ? maildir : std::string();
+}
+
 void StartMaildir(App& app, const std::string& dir) {
   Shared& s = app.s;
   std::string d = dir;

@@ -19,6 +19,9 @@ constexpr int kMaildirSeries = 4;
 
 // True when the DOS folder holds the subfolders cur, new and tmp.
 bool IsMaildir(App& app, const std::string& dos_dir);
+// The Maildir whose cur/, new/ or tmp/ holds the file `dos_file` (a folder name ending
+// with "\" stands for itself); "" when none does.
+std::string MaildirAround(App& app, const std::string& dos_file);
 // Takes the Maildir `dir` as the source: ReadingMode FileSeries with SeriesKind
 // kMaildirSeries, SeriesPath the Maildir, SourceFile the Maildir itself, CurrentPath
 // its parent folder (where the browser goes back to and where output files go).

@@ -320,6 +320,31 @@ TEST(MaildirSource, AMessageDeliveredMeanwhileIsAddedWithoutReadingTheOthersAgai
   EXPECT_NE(list->Row(4 + kCount).find("A subject"), std::string::npos) << list->Row(4 + kCount);
 }
 
+TEST(MaildirSource, AFileReadAloneInsideTheMaildirGetsNoIndexThere) {
+  NEED_PYTHON();
+  MaildirApp t;
+  const std::string two =
+      "From: a@x.org\nSubject: one\n\nthe body of the first item\n.\n"
+      "From: b@x.org\nSubject: two\n\nthe body of the second item\n.\n";
+  t.base.dir.Write("Mail/INBOX/new/1700000900.M1P1Q9.test", two);
+  const auto before = t.Files();
+  t.con.Type("xC:\\Mail\\INBOX\\new\\1700000900.M1P1Q9.test<Enter><Enter><Right><Esc><Esc><Esc>");
+  t.ended = false;
+  ASSERT_TRUE(t.Run([&] {
+    StartUp(t.app);
+    MainLoop(t.app);
+  }) && t.ended) << t.last_screen;
+  bool second = false;
+  for (const Shot& s : t.con.shots) second = second || s.Row(25).find("# 2  of 2") != std::string::npos;
+  std::string rows;
+  for (const Shot& s : t.con.shots) rows += s.Row(25) + "\n";
+  EXPECT_TRUE(second) << rows;
+  std::vector<std::string> names, names_before;
+  for (const auto& f : t.Files()) names.push_back(f.first);
+  for (const auto& f : before) names_before.push_back(f.first);
+  EXPECT_EQ(names, names_before);
+}
+
 TEST(MaildirSource, UnreadableFilesAndTooManyMessagesAreReadAsFarAsTheyGo) {
   NEED_PYTHON();
   struct Case {
