@@ -71,6 +71,17 @@ if sys.argv[1] == 'make':
         os.rename(path, os.path.join('Mail/INBOX', sub, name))
         if t == '0':
             os.utime(os.path.join('Mail/INBOX', sub, name), (1700000000, 1700000000))
+elif sys.argv[1] == 'mbox':
+    box = mailbox.mbox('Mail/box.mbox')
+    box.add(open(os.path.join(data, 'msg_24.txt'), 'rb').read())
+    box.flush()
+elif sys.argv[1] == 'readmbox':
+    md, box = mailbox.Maildir('Mail/INBOX'), mailbox.mbox('Mail/box.mbox')
+    keys = list(box.keys())
+    print(len(keys))
+    for i, k in enumerate(order(md)):
+        same = box.get_bytes(keys[i + 1]).rstrip(b'\n') == md.get_bytes(k).rstrip(b'\n')
+        print('%s|%s' % (box[keys[i + 1]]['subject'], 'same' if same else 'differs'))
 elif sys.argv[1] == 'add':
     md = mailbox.Maildir('Mail/INBOX')
     md.add(open(os.path.join(data, 'msg_24.txt'), 'rb').read())
@@ -241,6 +252,19 @@ TEST(MaildirSource, AJoinIntoAnotherMaildirDeliversEveryMessageByteForByte) {
   }
   // A join copies: the source keeps its messages (item 1 was shown: it is seen now).
   EXPECT_EQ(t.Files().size(), before.size());
+}
+
+TEST(MaildirSource, AJoinIntoAnMboxWritesEachMessageAfterAPostmark) {
+  NEED_PYTHON();
+  MaildirApp t;
+  t.Python("mbox");
+  ASSERT_TRUE(t.Visit("<F6><F6>y<Space>C:\\Mail\\box.mbox<Enter><Enter>")) << t.last_screen;
+  // Python's mbox reading: the message it held, then every message of the Maildir in
+  // order, with the bytes the Maildir's file holds.
+  const std::string out = t.Python("readmbox");
+  std::string want = std::to_string(kCount + 1) + "\n";
+  for (const Planned& p : kPlan) want += std::string(p.subject) + "|same\n";
+  EXPECT_EQ(out, want);
 }
 
 TEST(MaildirSource, MarksBecomeFlagsAndAFlushDeletesOnlyTheTrashed) {
