@@ -254,6 +254,35 @@ TEST(MaildirSource, AJoinIntoAnotherMaildirDeliversEveryMessageByteForByte) {
   EXPECT_EQ(t.Files().size(), before.size());
 }
 
+TEST(MaildirTarget, AMailFolderJoinedIntoAMaildirBecomesOneNewFilePerItem) {
+  NEED_PYTHON();
+  MaildirApp t;
+  const std::string items[] = {
+      "From: a@x.org\r\nSubject: first of three\r\n\r\nthe body of the first item\r\n",
+      "From: b@x.org\r\nSubject: second of three\r\n\r\nthe body of the second item\r\n",
+      "From: c@x.org\r\nSubject: third of three\r\n\r\nthe body of the third item\r\n"};
+  t.base.dir.Write("Mail/BOX.TXT", items[0] + ".\r\n" + items[1] + ".\r\n" + items[2] + ".\r\n");
+  t.con.Type("xC:\\Mail\\BOX.TXT<Enter><Enter><F6><F6>y<Space>C:\\Mail\\COPY<Enter><Enter><Esc><Esc>");
+  t.ended = false;
+  ASSERT_TRUE(t.Run([&] {
+    StartUp(t.app);
+    MainLoop(t.app);
+  }) && t.ended) << t.last_screen;
+  const auto copy = t.Reading("Mail/COPY");
+  ASSERT_EQ(copy.size(), 3u);
+  std::vector<DosFs::HostName> names;
+  t.base.fs.ListHostNames("C:\\Mail\\COPY\\new", names);
+  ASSERT_EQ(names.size(), 3u);
+  auto counter = [](const std::string& n) { return std::atoi(n.c_str() + n.find('Q') + 1); };
+  std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) { return counter(a.name) < counter(b.name); });
+  // Each message as the item was, without the folder's end line.
+  for (size_t k = 0; k < 3; ++k) EXPECT_EQ(t.base.dir.Read("Mail/COPY/new/" + names[k].name), items[k]) << k;
+  std::vector<DosFs::HostName> tmp;
+  t.base.fs.ListHostNames("C:\\Mail\\COPY\\tmp", tmp);
+  EXPECT_TRUE(tmp.empty());
+  EXPECT_FALSE(t.base.dir.Exists("Mail/BOX.TXT"));  // joined: the items moved
+}
+
 TEST(MaildirSource, AJoinIntoAnMboxWritesEachMessageAfterAPostmark) {
   NEED_PYTHON();
   MaildirApp t;
