@@ -897,11 +897,11 @@ int DosFs::ReplaceFile(std::string_view work, std::string_view target) {
   return 0;
 }
 
-int DosFs::MakeDir(std::string_view dos) {
+int DosFs::MakeDir(std::string_view dos, unsigned mode) {
   Resolved r;
   if (int rc = ResolveFull(dos, r)) return rc;
   if (r.exists) return err::kPermission;
-  if (::mkdir(r.host.c_str(), 0777) != 0) return DosError(errno);
+  if (::mkdir(r.host.c_str(), mode_t(mode)) != 0) return DosError(errno);
   return 0;
 }
 

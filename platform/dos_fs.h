@@ -247,7 +247,8 @@ class DosFs {
   int Rename(std::string_view from, std::string_view to);  // never replaces: fails when `to` exists
   // Replaces target by a finished work file in one step (flushed first).
   int ReplaceFile(std::string_view work, std::string_view target);
-  int MakeDir(std::string_view dos);
+  // `mode`: the permission bits asked for (the umask still applies).
+  int MakeDir(std::string_view dos, unsigned mode = 0777);
 
   // Copy into place: keeps mtime and mode; written to a work file in the target's
   // folder and renamed over the target when complete, so a failed copy leaves no

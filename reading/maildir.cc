@@ -132,10 +132,12 @@ std::string CacheFolder(App& app) {
     if (i < comps.size()) prefix += "/" + comps[i];
   }
   if (dos.empty()) return {};
+  // Folders made for the cache are the user's alone, as XDG asks: the index names
+  // senders and subjects.
   for (size_t i = done; i < comps.size(); ++i) {
     if (dos.back() != '\\') dos += '\\';
     dos += comps[i];
-    if (!app.fs.DirExists(dos) && app.fs.MakeDir(dos) != 0) return {};
+    if (!app.fs.DirExists(dos) && app.fs.MakeDir(dos, 0700) != 0) return {};
   }
   if (dos.back() != '\\') dos += '\\';
   return dos;

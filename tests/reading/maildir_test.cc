@@ -215,7 +215,9 @@ TEST(MaildirSource, ListsEveryMessageInDeliveryOrderAsPythonReadsThem) {
     EXPECT_NE(list->Row(4 + k).find(std::string(kPlan[k].subject).substr(0, 20)), std::string::npos)
         << k << ": " << list->Row(4 + k);
   }
-  EXPECT_TRUE(t.base.dir.Exists("cache/kovalin"));
+  struct stat st {};
+  ASSERT_EQ(stat((t.base.dir.path() + "/cache/kovalin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
 }
 
 TEST(MaildirSource, AJoinIntoAnotherMaildirDeliversEveryMessageByteForByte) {
