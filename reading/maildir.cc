@@ -384,10 +384,10 @@ CheckResult MaildirCheck(App& app) {
   for (Known& k : fresh) items.push_back(std::move(k));
   std::inplace_merge(items.begin(), items.begin() + std::ptrdiff_t(kept), items.end(), older);
 
-  const size_t limit = size_t(std::max(0, std::min({s.MaxItems, kMaxEntryNumber})));
+  const size_t limit = size_t(std::max(0, s.MaxItems));
   if (items.size() > limit) {
     // The notice fits the status row; it names the setting when that raises the limit.
-    const bool setting = int(limit) == s.MaxItems && s.MaxItems < kMaxEntryNumber;
+    const bool setting = s.MaxItems < kMostItems;
     Notice(app, "More than " + std::to_string(limit) + " messages: " +
                     (setting ? "newest not read - raise 'large' in KVL-CONF.KVL [key]"
                              : "the newest are not read  [any key]"));
@@ -445,7 +445,8 @@ CheckResult MaildirCheck(App& app) {
     return CheckResult::Leave;
   }
 
-  app.items.Recreate(std::max(s.MaxItems, count));
+  app.items.RecreateUpTo(std::max(s.MaxItems, count));
+  app.items.Room(count);
   md.msgs.assign(1, MaildirMessage{});
   std::string list = kListHead + md.host + "\n";
   std::string index = PadEntry("**** Maildir " + s.SourceFile) + "\r\n";
@@ -456,7 +457,7 @@ CheckResult MaildirCheck(App& app) {
     if (l1.substr(9, 3) != MarkText(mark)) changed = true;
     l1.replace(0, 8, ZeroPadded(1, 8));
     l1.replace(9, 3, MarkText(mark));
-    const std::string number = ZeroPadded(std::min(k, kMaxEntryNumber), 4);
+    const std::string number = EntryNumberText(k);
     if (l2.substr(0, 4) != number) changed = true;
     l2.replace(0, 4, number);
     index += l1 + "\r\n" + l2 + "\r\n";
