@@ -463,11 +463,25 @@ int ApplyRedo(int fd, const std::string& record, Redo& r) {
       NoteDiskChange();
       if (::ftruncate(fd, off_t(r.length)) != 0) return fail(errno);
     }
+    bool kernel = true;  // copied in the kernel where the file systems allow it
     for (off_t at = off_t(written); at < r.length;) {
-      ssize_t got = ::pread(work, buf.data(), std::min<size_t>(buf.size(), size_t(r.length - at)), at);
+      const size_t want = std::min<size_t>(buf.size() * 8, size_t(r.length - at));
+      NoteDiskChange();
+      if (kernel) {
+        off_t in_at = at, out_at = at;
+        ssize_t c = ::copy_file_range(work, &in_at, fd, &out_at, want, 0);
+        if (c > 0) {
+          at += c;
+          continue;
+        }
+        if (c < 0 && errno == EINTR) continue;
+        if (c < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+          return fail(errno);
+        kernel = false;
+      }
+      ssize_t got = ::pread(work, buf.data(), std::min(buf.size(), want), at);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return fail(got < 0 ? errno : EIO);
-      NoteDiskChange();
       if (!WriteAllAt(fd, buf.data(), size_t(got), at)) return fail(errno ? errno : ENOSPC);
       at += got;
     }
