@@ -65,10 +65,9 @@ int64_t LineMaker::Bytes() const {
 }
 
 bool LineMaker::Fill(int64_t pos, size_t size) {
-  if (size == 0) {
-    size = fill_size_;
-    fill_size_ = std::min(kBlock, fill_size_ * 2);
-  }
+  // Blocks that stay in the cache while they are swept; a line longer than one is
+  // read again from its start in a block as large as the longest line held.
+  if (size == 0) size = fill_size_;
   if (buf_.size() < size) buf_.resize(size);
   base_ = pos;
   len_ = 0;
@@ -91,26 +90,32 @@ bool LineMaker::ReadAt(int64_t pos, char* to, size_t n, size_t& got) {
   return src_ && src_->IsOpen() && src_->ReadAt(pos, to, n, got) == 0;
 }
 
-// The next byte below 32 at or after offset `from` of the block, or kNone.
-size_t LineMaker::NextControl(size_t from) {
-  if (from < last_from_) {
-    // A walk that starts again further back in the same block.
-    if (from >= sweep_from_) {
-      hit_at_ = size_t(std::lower_bound(hits_.begin(), hits_.begin() + long(hit_count_), uint32_t(from)) -
-                       hits_.begin());
-    } else {
-      hit_at_ = hit_count_ = 0;
-      swept_ = sweep_from_ = from;
-    }
+// A walk that starts again further back in the same block.
+void LineMaker::Rewind(size_t from) {
+  if (from >= sweep_from_) {
+    hit_at_ = size_t(std::lower_bound(hits_.begin(), hits_.begin() + long(hit_count_), uint32_t(from)) -
+                     hits_.begin());
+  } else {
+    hit_at_ = hit_count_ = 0;
+    swept_ = sweep_from_ = from;
   }
-  last_from_ = from;
+}
+
+size_t LineMaker::Sweep(size_t from) {
   for (;;) {
     while (hit_at_ < hit_count_ && hits_[hit_at_] < from) ++hit_at_;
     if (hit_at_ < hit_count_) return hits_[hit_at_];
     const size_t start = std::max(from, swept_);
     if (start >= len_) return kNone;
     const size_t n = std::min(len_ - start, kSweep);
-    hit_count_ = FindEveryControl(buf_.data() + start, n, hits_.data(), hits_.size());
+    const char* p = buf_.data() + start;
+    // Long-item lines need only their ends: half the hits of CR LF text.
+    if (!r_.one_per_line)
+      hit_count_ = FindEveryControl(p, n, hits_.data(), hits_.size());
+    else if (r_.lf_only)
+      hit_count_ = FindEvery(p, n, '\n', hits_.data(), hits_.size());
+    else
+      hit_count_ = FindEveryOf(p, n, '\r', kCtrlZ, hits_.data(), hits_.size());
     for (size_t i = 0; i < hit_count_; ++i) hits_[i] += uint32_t(start);
     hit_at_ = 0;
     sweep_from_ = start;
@@ -181,6 +186,52 @@ bool LineMaker::NextLine(int64_t pos, SourceLine& l) {
     }
     if (!Fill(pos, off == 0 ? kBlock : 0)) return false;
   }
+}
+
+// Counts, without making them, the lines of the block from s on that each give exactly
+// one display line and need nothing else: the lines of ordinary text. Stops before any
+// other line, which the caller then takes the long way.
+void LineMaker::CountPlainLines(State& s, const DisplayLineBuilder& b, int stop) {
+  if (!(s.pos >= base_ && s.pos < base_ + int64_t(len_))) return;
+  if (!r_.one_per_line && !b.Carry().empty()) return;
+  const int64_t until = r_.until;
+  const int cap = r_.capacity;
+  size_t off = size_t(s.pos - base_);
+  int line = s.line;
+  const Checkpoint* last = &checkpoints_.back();
+  const size_t w = size_t(r_.width);
+  // Mail items under the wrap rule: a "." line and the first header lines are lines of
+  // their own kind.
+  const bool check_mail = r_.wrap && r_.mail;
+  for (size_t h = NextControl(off); h != kNone && line < stop; h = NextControl(off)) {
+    const char c = buf_[h];
+    size_t next;
+    if (c == '\r' && h + 1 < len_ && buf_[h + 1] == '\n') {
+      next = h + 2;  // CR LF ends the line by either rule
+    } else if (r_.lf_only ? c == '\n' : c == '\r' && h + 1 < len_) {
+      next = h + 1;
+    } else {
+      break;
+    }
+    if (until && base_ + int64_t(next) >= until) break;
+    if (cap && line + 1 >= cap) break;
+    if (!r_.one_per_line) {
+      const size_t n = h - off;
+      if (n == 0 || n > w) break;
+      if (check_mail && !b.GivesItself(std::string_view(buf_.data() + off, n))) break;
+    }
+    ++line;
+    off = next;
+    const int64_t pos = base_ + int64_t(off);
+    if (pos - last->pos >= kSpacing || line - last->line >= kSpacingLines) {
+      s.pos = pos;
+      s.line = line;
+      Advance(s);
+      last = &checkpoints_.back();
+    }
+  }
+  s.pos = base_ + int64_t(off);
+  s.line = line;
 }
 
 bool LineMaker::Store(State& s, std::string_view text) {
@@ -386,6 +437,10 @@ bool LineMaker::Walk(State& s, int stop, int lo, int hi, bool poll) {
       }
     }
     if (!s.carry.empty() || !b.Carry().empty() || s.header_lines != b.HeaderLines()) sync();
+    if (lo >= hi && !r_.remap && !s.in_long) {
+      CountPlainLines(s, b, stop);
+      if (s.line >= stop) break;
+    }
     Advance(s);
     if (s.in_long) {
       line_start_ = s.pos;

@@ -92,11 +92,21 @@ class LineMaker {
   // reaches stop, or at the item's end. Returns false when ESC stopped it.
   bool Walk(State& s, int stop, int lo, int hi, bool poll);
   bool NextLine(int64_t pos, SourceLine& l);
+  void CountPlainLines(State& s, const DisplayLineBuilder& b, int stop);
   bool LongLine(State& s, DisplayLineBuilder& b, int stop, bool& ended);
   bool Fill(int64_t pos, size_t size = 0);
   // Bytes at pos from the file or the text; false on a read error.
   bool ReadAt(int64_t pos, char* to, size_t n, size_t& got);
-  size_t NextControl(size_t from);
+  // The next byte at or after `from` that matters (below 32; in long-item mode only
+  // line ends), or size_t(-1).
+  size_t NextControl(size_t from) {
+    if (from < last_from_) Rewind(from);
+    last_from_ = from;
+    while (hit_at_ < hit_count_ && hits_[hit_at_] < from) ++hit_at_;
+    return hit_at_ < hit_count_ ? hits_[hit_at_] : Sweep(from);
+  }
+  void Rewind(size_t from);
+  size_t Sweep(size_t from);
   bool Store(State& s, std::string_view text);
   void Advance(const State& s);
   void Keep(int n, std::string_view text, int64_t start);
@@ -111,7 +121,7 @@ class LineMaker {
   int64_t base_ = 1;
   size_t len_ = 0;
   bool eof_ = false;
-  size_t fill_size_ = size_t(1) << 18;  // small first reads: the first screen needs little
+  size_t fill_size_ = size_t(1) << 17;
   std::vector<uint32_t> hits_;  // control bytes of the block, swept part by part
   size_t hit_at_ = 0, hit_count_ = 0, swept_ = 0;
   size_t sweep_from_ = 0, last_from_ = 0;  // where the hits begin; the last offset asked
