@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/app.h"
+#include "output/output.h"
 #include "common/keys.h"
 #include "common/prompts.h"
 #include "config/config.h"

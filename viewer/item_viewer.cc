@@ -5,6 +5,7 @@
 
 #include "config/config.h"
 #include "common/app.h"
+#include "output/output.h"
 #include "common/keys.h"
 #include "common/prompts.h"
 #include "platform/console.h"
