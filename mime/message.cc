@@ -231,6 +231,30 @@ std::string LfOnly(std::string_view s) {
   return out;
 }
 
+std::string CrLfToLf(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const char* cr = static_cast<const char*>(std::memchr(s.data() + i, '\r', s.size() - i));
+    size_t stop = cr ? size_t(cr - s.data()) : s.size();
+    out.append(s.data() + i, stop - i);
+    if (!cr) break;
+    if (stop + 1 >= s.size() || s[stop + 1] != '\n') out += '\r';
+    i = stop + 1;
+  }
+  return out;
+}
+
+// The part's payload: base64 undone, or its lines (with LF ends) with
+// quoted-printable undone.
+std::string Transfer(std::string_view body, const std::string& encoding, bool* clean) {
+  if (encoding == "base64") return DecodeBase64(body, clean);
+  // Lines of a folder with CR LF ends are lines: saved as this system writes them.
+  std::string lf = CrLfToLf(body);
+  if (encoding == "quoted-printable") return DecodeQuotedPrintable(lf);
+  return lf;
+}
+
 // ---- the walk ----
 
 class Walk {
@@ -270,7 +294,8 @@ class Walk {
     }
     const Field* cte = h.Find("Content-Transfer-Encoding");
     const std::string encoding = cte ? AsciiLower(TrimBlanks(cte->value)) : std::string();
-    if ((ct.value == "message/rfc822" || ct.value == "message/news" || ct.value == "message/global") &&
+    if ((ct.value == "message/rfc822" || ct.value == "message/news" || ct.value == "message/global" ||
+         ct.value == "message/external-body") &&
         (encoding.empty() || encoding == "7bit" || encoding == "8bit" || encoding == "binary")) {
       if (show) Separate();
       Entity(body_begin, body_end, depth + 1, show, true, "text/plain");
@@ -294,8 +319,7 @@ class Walk {
     (void)h;
     const std::string* boundary = ct.Get("boundary");
     if (!boundary || boundary->empty() || boundary->size() > 200) {
-      Problem("[A multipart without a boundary; shown as it stands]", show);
-      if (show) Source(body_begin, body_end);
+      Unsplit(ct, body_begin, body_end, show, "[A multipart without a boundary; shown as it stands]");
       return;
     }
     const std::string delim = "--" + *boundary;
@@ -316,7 +340,8 @@ class Walk {
       size_t next = 0;
       std::string_view rest = LineAt(m.substr(0, body_end), after, next).substr(close ? 2 : 0);
       if (!TrimBlanks(rest).empty() && !close) continue;
-      if (part_start != std::string_view::npos) {
+      // Two delimiter lines in a row enclose no part.
+      if (part_start != std::string_view::npos && part_start < at) {
         size_t e = at;
         if (e > part_start && m[e - 1] == '\n') --e;
         if (e > part_start && m[e - 1] == '\r') --e;
@@ -331,8 +356,7 @@ class Walk {
       if (view_.parts.size() + bodies.size() > size_t(kMaxParts)) break;
     }
     if (part_start == std::string_view::npos) {
-      Problem("[The parts' boundary was not found; shown as it stands]", show);
-      if (show) Source(body_begin, body_end);
+      Unsplit(ct, body_begin, body_end, show, "[The parts' boundary was not found; shown as it stands]");
       return;
     }
     bool too_many = false;
@@ -358,9 +382,25 @@ class Walk {
     if (too_many) {
       Problem("[More than " + std::to_string(kMaxParts) + " parts; the rest is shown as it stands]", show);
       if (show) Source(part_start, body_end);
-    } else if (!closed) {
-      Problem("[The message ends inside its parts; the last part may be cut short]", show);
     }
+  }
+
+  // A multipart that cannot be split is one part, shown as it stands.
+  void Unsplit(const Params& ct, size_t body_begin, size_t body_end, bool show, const std::string& problem) {
+    Part p;
+    p.number = int(view_.parts.size()) + 1;
+    p.type = ct.value;
+    p.body_begin = body_begin;
+    p.body_end = body_end;
+    p.size = int64_t(PartBytes(msg_, p).size());
+    view_.parts.push_back(p);
+    // Nothing to show (a multipart of no parts) needs no word about it.
+    std::string_view body = TrimBlanks(msg_.substr(body_begin, body_end - body_begin));
+    const std::string* b = ct.Get("boundary");
+    if (!show || body.empty() || (b && body == "--" + *b + "--")) return;
+    Separate();
+    Problem(problem, true);
+    Source(body_begin, body_end);
   }
 
   // The last text/plain alternative, else the last text/html one, else the first.
@@ -397,7 +437,8 @@ class Walk {
     const std::string_view body = msg_.substr(body_begin, body_end - body_begin);
     const bool known = encoding.empty() || encoding == "7bit" || encoding == "8bit" || encoding == "binary" ||
                        encoding == "base64" || encoding == "quoted-printable";
-    const bool inline_text = p.type.starts_with("text/") && disp.value != "attachment";
+    const bool textual = p.type.starts_with("text/") || p.type == "message/delivery-status";
+    const bool inline_text = textual && disp.value != "attachment";
     std::string decoded;
     bool clean = true;
     if (inline_text || !known || encoding != "base64") {
@@ -436,12 +477,6 @@ class Walk {
     }
     if (p.type == "text/html" && want_html_) text = HtmlText(text);
     Text(LfOnly(text));
-  }
-
-  static std::string Transfer(std::string_view body, const std::string& encoding, bool* clean) {
-    if (encoding == "base64") return DecodeBase64(body, clean);
-    if (encoding == "quoted-printable") return DecodeQuotedPrintable(body);
-    return std::string(body);
   }
 
   // The decoded size without decoding: three bytes per four characters.
@@ -559,10 +594,7 @@ int PartNumberOfLine(std::string_view line) {
 
 std::string PartBytes(std::string_view message, const Part& p) {
   if (p.body_begin > p.body_end || p.body_end > message.size()) return {};
-  std::string_view body = message.substr(p.body_begin, p.body_end - p.body_begin);
-  if (p.encoding == "base64") return DecodeBase64(body);
-  if (p.encoding == "quoted-printable") return DecodeQuotedPrintable(body);
-  return std::string(body);
+  return Transfer(message.substr(p.body_begin, p.body_end - p.body_begin), p.encoding, nullptr);
 }
 
 bool DecodedContains(std::string_view message, std::string_view needle, bool ignore_case) {
