@@ -255,11 +255,30 @@ std::string Transfer(std::string_view body, const std::string& encoding, bool* c
   return lf;
 }
 
+// ASCII letters folded when ignore_case; other bytes as they are.
+bool Contains(std::string_view hay, std::string_view needle, bool ignore_case) {
+  if (needle.empty()) return true;
+  if (!ignore_case) return hay.find(needle) != std::string_view::npos;
+  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c | 0x20) : c; };
+  return std::search(hay.begin(), hay.end(), needle.begin(), needle.end(),
+                     [&](char a, char b) { return fold(a) == fold(b); }) != hay.end();
+}
+
+
 // ---- the walk ----
 
 class Walk {
  public:
-  explicit Walk(std::string_view msg, bool want_html = true) : msg_(msg), want_html_(want_html) {}
+  explicit Walk(std::string_view msg) : msg_(msg) {}
+  // Looking for a needle instead of keeping the text: each piece is looked at and
+  // dropped, single-byte text is searched in its own charset, and the walk stops
+  // at the first find.
+  Walk(std::string_view msg, std::string_view needle, bool ignore_case)
+      : msg_(msg), needle_(needle), ignore_case_(ignore_case), searching_(true) {}
+  bool Found() {
+    Run();
+    return found_;
+  }
 
   DecodedView Run() {
     Entity(0, msg_.size(), 0, true, true, "text/plain");
@@ -273,6 +292,7 @@ class Walk {
   // The entity msg_[begin, end): its header, then its body by type.
   void Entity(size_t begin, size_t end, int depth, bool show, bool show_header,
               std::string_view default_type) {
+    if (found_) return;
     const std::string_view e = msg_.substr(begin, end - begin);
     const Header h = ParseHeader(e);
     const size_t body_begin = begin + h.body, body_end = end;
@@ -306,6 +326,13 @@ class Walk {
 
   void ShowHeader(const Header& h) {
     std::string& t = view_.text;
+    if (searching_) {
+      for (const Field& f : h.fields) {
+        const std::string line = std::string(f.name) + ": " + DecodeHeaderText(TrimBlanks(f.value));
+        if (Contains(line, needle_, ignore_case_)) found_ = true;
+      }
+      return;
+    }
     for (const Field& f : h.fields) {
       t.append(f.name);
       t += ": ";
@@ -462,6 +489,10 @@ class Walk {
       return;
     }
     if (!clean) Problem("[Part " + std::to_string(p.number) + ": broken " + encoding + "; shown as far as it decodes]", true);
+    if (searching_ && p.type != "text/html") {
+      Search(decoded, p.charset);
+      return;
+    }
     bool converted = true;
     std::string text;
     if (p.charset.empty()) {
@@ -475,7 +506,7 @@ class Walk {
       if (!converted)
         Problem("[Part " + std::to_string(p.number) + ": some bytes are not " + SafeDisplay(p.charset) + "]", true);
     }
-    if (p.type == "text/html" && want_html_) text = HtmlText(text);
+    if (p.type == "text/html") text = HtmlText(text);
     Text(LfOnly(text));
   }
 
@@ -526,12 +557,36 @@ class Walk {
   // A part as it stands in the source, its lines as they are (UTF-8 or code page 437).
   void Source(size_t begin, size_t end) { Text(LfOnly(UnlabelledToUtf8(msg_.substr(begin, end - begin)))); }
 
+  // A text part's decoded bytes: looked at in its own charset where that is one
+  // byte per character, else converted.
+  void Search(const std::string& bytes, const std::string& charset) {
+    std::string n;
+    if (charset.empty() || charset == "us-ascii" || charset == "utf-8") {
+      if (IsValidUtf8(bytes)) {
+        found_ = found_ || Contains(bytes, needle_, ignore_case_);
+        return;
+      }
+    } else if (SingleByteCharset(charset) && FromUtf8(needle_, charset, n)) {
+      found_ = found_ || Contains(bytes, n, ignore_case_);
+      return;
+    }
+    found_ = found_ || Contains(charset.empty() ? UnlabelledToUtf8(bytes) : ToUtf8(bytes, charset), needle_, ignore_case_);
+  }
+
   void Text(std::string_view t) {
+    if (searching_) {
+      found_ = found_ || Contains(t, needle_, ignore_case_);
+      return;
+    }
     view_.text.append(t);
     if (!t.empty() && t.back() != '\n') view_.text += '\n';
     shown_body_ = true;
   }
   void Line(std::string_view t) {
+    if (searching_) {
+      found_ = found_ || Contains(t, needle_, ignore_case_);
+      return;
+    }
     view_.text.append(t);
     view_.text += '\n';
     shown_body_ = true;
@@ -548,19 +603,11 @@ class Walk {
   }
 
   std::string_view msg_;
-  bool want_html_;
+  std::string_view needle_;
+  bool ignore_case_ = false, searching_ = false, found_ = false;
   DecodedView view_;
   bool shown_body_ = false;
 };
-
-// ASCII letters folded when ignore_case; other bytes as they are.
-bool Contains(std::string_view hay, std::string_view needle, bool ignore_case) {
-  if (needle.empty()) return true;
-  if (!ignore_case) return hay.find(needle) != std::string_view::npos;
-  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c | 0x20) : c; };
-  return std::search(hay.begin(), hay.end(), needle.begin(), needle.end(),
-                     [&](char a, char b) { return fold(a) == fold(b); }) != hay.end();
-}
 
 }  // namespace
 
@@ -598,7 +645,8 @@ std::string PartBytes(std::string_view message, const Part& p) {
 }
 
 bool DecodedContains(std::string_view message, std::string_view needle, bool ignore_case) {
-  return Contains(DecodeMessage(message).text, needle, ignore_case);
+  if (needle.empty()) return true;
+  return Walk(message, needle, ignore_case).Found();
 }
 
 }  // namespace kv::mime

@@ -77,8 +77,9 @@ class IconvCache {
       if (cd != iconv_t(-1)) iconv_close(cd);
     }
   }
-  iconv_t Get(const std::string& name) {
-    auto it = open_.find(name);
+  iconv_t Get(const std::string& name, bool from_utf8 = false) {
+    const std::string key = (from_utf8 ? ">" : "<") + name;
+    auto it = open_.find(key);
     if (it != open_.end()) return it->second;
     if (open_.size() > 64) {
       for (auto& [n, cd] : open_) {
@@ -86,8 +87,8 @@ class IconvCache {
       }
       open_.clear();
     }
-    iconv_t cd = iconv_open("UTF-8", name.c_str());
-    open_.emplace(name, cd);
+    iconv_t cd = from_utf8 ? iconv_open(name.c_str(), "UTF-8") : iconv_open("UTF-8", name.c_str());
+    open_.emplace(key, cd);
     return cd;
   }
 
@@ -95,10 +96,12 @@ class IconvCache {
   std::map<std::string, iconv_t> open_;
 };
 
-iconv_t Converter(const std::string& name) {
+IconvCache& Cache() {
   thread_local IconvCache cache;
-  return cache.Get(name);
+  return cache;
 }
+
+iconv_t Converter(const std::string& name) { return Cache().Get(name); }
 
 std::string Utf8Repaired(std::string_view bytes, bool& ok) {
   if (IsValidUtf8(bytes)) return std::string(bytes);
@@ -250,6 +253,30 @@ bool AllBlank(std::string_view s) {
 }
 
 }  // namespace
+
+bool SingleByteCharset(std::string_view charset) {
+  const std::string l = AsciiLower(TrimBlanks(charset));
+  for (std::string_view p : {"iso-8859-", "iso8859-", "windows-125", "cp125", "koi8-", "latin"}) {
+    if (l.starts_with(p)) return true;
+  }
+  return false;
+}
+
+bool FromUtf8(std::string_view utf8, std::string_view charset, std::string& out) {
+  const std::string name = IconvName(charset);
+  if (name.empty()) return false;
+  iconv_t cd = Cache().Get(name, true);
+  if (cd == iconv_t(-1)) return false;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  out.assign(utf8.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t in_left = utf8.size();
+  char* dst = out.data();
+  size_t dst_left = out.size();
+  if (iconv(cd, &in, &in_left, &dst, &dst_left) == size_t(-1)) return false;
+  out.resize(out.size() - dst_left);
+  return true;
+}
 
 bool KnownCharset(std::string_view charset) {
   std::string name = IconvName(charset);

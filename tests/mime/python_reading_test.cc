@@ -193,5 +193,19 @@ TEST_F(PythonReading, PartsAndTheirBytesEqualPythons) {
   }
 }
 
+// The folder search looks in each charset's own bytes where it can: it must find
+// every word Python reads, and no word that is not there.
+TEST_F(PythonReading, FolderSearchFindsEveryWordPythonReads) {
+  for (const auto& m : messages_) {
+    if (!Generated(m)) continue;
+    const std::string bytes = ReadAll(m);
+    for (std::string w : Lines(ReadAll(Out(m, ".words")))) {
+      if (w.starts_with("H ")) w = w.substr(2);
+      EXPECT_TRUE(DecodedContains(bytes, w, false)) << m << ": " << w;
+      EXPECT_FALSE(DecodedContains(bytes, w + "\x01", false)) << m << ": " << w;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv::mime
