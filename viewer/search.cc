@@ -9,9 +9,11 @@
 #include "common/app.h"
 #include "common/keys.h"
 #include "common/prompts.h"
+#include "mime/mime.h"
 #include "platform/byte_scan.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
+#include "platform/unicode.h"
 #include "reading/reading.h"
 #include "reading/scanner.h"
 #include "viewer/viewer.h"
@@ -22,6 +24,9 @@ namespace {
 
 constexpr size_t kBlock = 1 << 20;
 constexpr char kCtrlZ = 0x1a;
+// Items larger than this are searched in their source bytes only: the decoded
+// text of one would take more memory than the whole program may.
+constexpr int64_t kMaxDecodedSearch = 32 << 20;
 
 // A block of one file held in memory: bytes base .. base + len - 1 (1-based).
 struct Window {
@@ -127,7 +132,7 @@ enum class Outcome { Found, EndOfItem, EndOfFile, Aborted };
 class FolderSearch {
  public:
   FolderSearch(App& app, const std::string& text)
-      : app_(app), text_(text), cr_rule_(app.s.LfOnly == 0) {
+      : app_(app), text_(text), decoded_text_(Cp437ToUtf8(text)), cr_rule_(app.s.LfOnly == 0) {
     // A block always holds more than the string, so every read moves on.
     win_.block = std::max(kBlock, 2 * text.size());
   }
@@ -172,14 +177,35 @@ class FolderSearch {
     }
   }
 
+  // Whether the item's decoded text (encoded words, quoted-printable, base64,
+  // charsets) holds the text, typed in code page 437, as UTF-8.
+  bool DecodedMatch(int64_t from, int64_t until) {
+    if (until <= from || until - from > kMaxDecodedSearch) return false;
+    const size_t n = size_t(until - from);
+    std::string_view item;
+    if (win_.Holds(from, n) && from + int64_t(n) <= win_.End()) {
+      item = std::string_view(win_.At(from), n);
+    } else {
+      item_.resize(n);
+      size_t got = 0;
+      if (file_.ReadAt(from, item_.data(), n, got) != 0) return false;
+      item = std::string_view(item_.data(), got);
+    }
+    if (cr_rule_) item = item.substr(0, item.find(kCtrlZ));
+    return mime::NeedsDecodedView(item) && mime::DecodedContains(item, decoded_text_, false);
+  }
+  int64_t FileSize() const { return file_.Length(); }
+
  private:
   bool Escape() { return app_.con.PollKey() == key::kEsc; }
 
   App& app_;
   const std::string& text_;
+  const std::string decoded_text_;
   const bool cr_rule_;
   DosFile file_;
   Window win_;
+  std::string item_;  // an item the window does not hold whole
 };
 
 // A line never holds a CR or LF byte, nor a ^Z under the CR rule.
@@ -207,16 +233,26 @@ int SearchItems(App& app, int start) {
   }
   while (i != start) {
     Outcome o;
+    int64_t from = 1, until = 0;
     if (series) {
       // Each member is a file of its own, read whole; one that vanished is skipped.
-      o = search.Open(s.SeriesPath + SeriesMemberName(app, i)) ? search.Search(1, 0)
-                                                                : Outcome::EndOfItem;
+      const bool open = search.Open(s.SeriesPath + SeriesMemberName(app, i));
+      o = open ? search.Search(1, 0) : Outcome::EndOfItem;
       if (o == Outcome::EndOfFile) o = Outcome::EndOfItem;
+      if (open) until = 1 + search.FileSize();
     } else if (i > t.Capacity()) {
       o = Outcome::EndOfFile;
     } else {
-      const int64_t until = i < n && i + 1 <= t.Capacity() ? t.start[size_t(i) + 1] : t.read_limit;
-      o = search.Search(t.start[size_t(i)], until);
+      from = t.start[size_t(i)];
+      until = i < n && i + 1 <= t.Capacity() ? t.start[size_t(i) + 1] : t.read_limit;
+      o = search.Search(from, until);
+    }
+    // Not in the source's bytes: perhaps in what they decode to (the last item may
+    // run to the end of the file).
+    if (o == Outcome::EndOfFile && until == 0 && !series && i <= t.Capacity()) {
+      if (search.DecodedMatch(from, 1 + search.FileSize())) o = Outcome::Found;
+    } else if (o == Outcome::EndOfItem && search.DecodedMatch(from, until)) {
+      o = Outcome::Found;
     }
     switch (o) {
       case Outcome::Found: return i;

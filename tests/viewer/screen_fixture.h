@@ -22,6 +22,7 @@ namespace kv::test {
 
 struct Shot {
   std::vector<std::string> rows;               // 1-based, 80 characters each
+  std::vector<std::string> utf8;               // the same rows as UTF-8, trailing blanks removed
   std::vector<std::pair<int, int>> col1_colors;  // fg, bg of column 1 of each row
   int cursor_row = 0, cursor_col = 0;
   std::string Row(int r) const { return rows.at(size_t(r)); }
@@ -39,8 +40,10 @@ class SnapConsole : public ScriptConsole {
     Shot s;
     s.rows.resize(size_t(Rows()) + 1);
     s.col1_colors.resize(size_t(Rows()) + 1);
+    s.utf8.resize(size_t(Rows()) + 1);
     for (int r = 1; r <= Rows(); ++r) {
       s.rows[size_t(r)] = RowText(r);
+      s.utf8[size_t(r)] = RowUtf8Trimmed(r);
       s.col1_colors[size_t(r)] = {At(r, 1).fg, At(r, 1).bg};
     }
     s.cursor_row = Row();
