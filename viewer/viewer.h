@@ -18,6 +18,9 @@ class LineReader;
 void ViewItem(App& app);
 // Redraws the text rows from the top line offset and puts the cursor on its row.
 void DrawViewerText(App& app);
+// Writes a display line's text at the cursor: UTF-8 for the decoded view (and UTF-8
+// text of the source view where it shows as such), else code page 437 bytes.
+void WriteShownLine(App& app, const std::string& text);
 // The status line of the current item, then the cursor back on its row.
 void DrawViewerStatus(App& app);
 
