@@ -465,11 +465,7 @@ Step ItemViewer::DecodeBlock() {
 
 // Ctrl+F9: the current item between its decoded and its source view.
 Step ItemViewer::SwitchView() {
-  if (!app_.loaded.has_decoded) {
-    ErrorBeep(app_);
-    ParkCursor();
-    return Step::Stay;
-  }
+  if (!app_.loaded.has_decoded) return Step::Stay;  // one view only: the key does nothing
   LoadedItem& L = app_.loaded;
   L.toggled_item = L.toggled_item == s_.CurrentItem ? 0 : s_.CurrentItem;
   v_.ClearBlock();
