@@ -28,7 +28,7 @@ std::vector<std::string> HelpPage() {
       "",
       " DOS COMMAND LINE SWITCHES useable:",
       " /i = re-/invert screen video",
-      "",
+      " Ctrl+F9 in the viewer: MIME mail decoded <-> its source  (`decoded view = 0`)",
       " /v-nn = set default 25-line screen rows to NN lines",
       " /m = fuzzy fromatted eMail-files WITHOUT a period-line at the end of an item",
       " /n = Newsgroup (default); regular formatted eMail/Newsgroup message files",

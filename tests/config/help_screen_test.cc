@@ -56,7 +56,7 @@ std::vector<std::string> ExpectedPage() {
       Pad(""),
       Pad(" DOS COMMAND LINE SWITCHES useable:"),
       Pad(" /i = re-/invert screen video"),
-      Pad(""),
+      Pad(" Ctrl+F9 in the viewer: MIME mail decoded <-> its source  (`decoded view = 0`)"),
       Pad(" /v-nn = set default 25-line screen rows to NN lines"),
       Pad(" /m = fuzzy fromatted eMail-files WITHOUT a period-line at the end of an item"),
       Pad(" /n = Newsgroup (default); regular formatted eMail/Newsgroup message files"),
