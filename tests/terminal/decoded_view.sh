@@ -22,17 +22,7 @@ mkdir -p "$WORK/MAIL"
   printf 'Date: Wed, 3 Jan 2024 10:00:00\r\n\r\nNothing to decode.\r\n.\r\n'
 } > "$WORK/MAIL/BOX.TXT"
 
-key() {
-  T send-keys "$1"
-  wait_screen "$2" || { fail "$3"; finish; }
-}
-
-start_pane 80 25 xterm-256color
-T send-keys -l "KOVALIN_DRIVES='C=$WORK' $KOVALIN" && T send-keys Enter
-wait_screen '^ Source: C:\\\*\.\*' || { fail "no source prompt"; finish; }
-key x 'New Target:' "no new-target prompt"
-T send-keys -l 'C:\MAIL\BOX.TXT'
-key Enter '^ Format: ' "no format question"
+open_folder "$KOVALIN" 'C:\MAIL\BOX.TXT'
 key Enter 'Msg\.# 1  of 3 ' "item 1 not shown"
 wait_row 4 "Subject: Grüße aus München – Termin"
 wait_row 2 "From:       Jürgen Müller <j@example.org>"
