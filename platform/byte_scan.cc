@@ -58,9 +58,35 @@ size_t FindEverySse2(const char* p, size_t n, char a, char b, uint32_t* out, siz
   return FindEveryFrom(p, i, n, a, b, out, cap, count);
 }
 
+__attribute__((target("avx2"))) size_t FindControlAvx2(const char* p, size_t n, uint32_t* out,
+                                                       size_t cap) {
+  const __m256i top = _mm256_set1_epi8(31);
+  size_t count = 0, i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    // v <= 31, unsigned: the minimum of v and 31 is v itself.
+    const uint32_t mask = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, top), v)));
+    if (mask && !TakeBits(mask, i, out, cap, count)) return count;
+  }
+  for (; i < n && count < cap; ++i)
+    if (static_cast<unsigned char>(p[i]) < 32) out[count++] = uint32_t(i);
+  return count;
+}
+
 #endif
 
 }  // namespace
+
+size_t FindEveryControl(const char* p, size_t n, uint32_t* out, size_t cap) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return FindControlAvx2(p, n, out, cap);
+#endif
+  size_t count = 0;
+  for (size_t i = 0; i < n && count < cap; ++i)
+    if (static_cast<unsigned char>(p[i]) < 32) out[count++] = uint32_t(i);
+  return count;
+}
 
 size_t FindEveryOf(const char* p, size_t n, char a, char b, uint32_t* out, size_t cap) {
 #if defined(__x86_64__)

@@ -15,6 +15,9 @@ size_t FindEvery(const char* p, size_t n, char c, uint32_t* out, size_t cap);
 // The same for the bytes equal to a or to b, in one sweep.
 size_t FindEveryOf(const char* p, size_t n, char a, char b, uint32_t* out, size_t cap);
 
+// The same for every byte below 32 (line ends, TAB, FF, ^Z ...), in one sweep.
+size_t FindEveryControl(const char* p, size_t n, uint32_t* out, size_t cap);
+
 // True when a byte of s is below 32 (TAB, FF, CR, LF ...): most lines have none, and
 // then need no clean-up and no splitting.
 bool HasControlByte(std::string_view s);

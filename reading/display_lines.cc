@@ -63,6 +63,14 @@ void DisplayLineBuilder::AddPlainLine(std::string_view line) {
   AddLine(std::string(line));
 }
 
+bool DisplayLineBuilder::GivesItself(std::string_view line) const {
+  if (line.empty() || line.size() > size_t(width_)) return false;
+  if (!wrap_) return true;
+  if (!carry_.empty()) return false;
+  if (!mail_) return true;
+  return line != "." && !(header_lines_ < 5 && IsMailHeader(line));
+}
+
 void DisplayLineBuilder::Cut(std::string_view line) {
   if (line.empty()) {
     Store("");

@@ -26,6 +26,19 @@ class DisplayLineBuilder {
   void Finish();                          // end of the item: a pending carry-over is stored
   bool Overflow() const { return overflow_; }
 
+  // What the next source line's display lines depend on, so that making them can start
+  // again at any source line.
+  const std::string& Carry() const { return carry_; }
+  int HeaderLines() const { return header_lines_; }
+  void Restart(std::string_view carry, int header_lines) {
+    carry_ = carry;
+    header_lines_ = header_lines;
+    overflow_ = false;
+  }
+  // A plain line (no byte below 32) that gives exactly one display line, itself: the
+  // builder then needs to see it only to count it.
+  bool GivesItself(std::string_view line) const;
+
  private:
   void Cut(std::string_view line);
   void Wrap(const std::string& line);

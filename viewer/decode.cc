@@ -86,7 +86,7 @@ bool Decode(App& app) {
     const std::string decoder = DecoderFor(k);
     if (decoder.empty()) continue;
 
-    const int last_line = app.loaded.ShownLineCount;
+    const int last_line = ShownLines(app);
     const int first = v.block_start;
     const int last = first < v.block_end ? std::min(v.block_end, last_line) : last_line;
     if (!WriteHandOff(app, hand_off, first, last)) break;

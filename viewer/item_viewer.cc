@@ -20,7 +20,6 @@ namespace {
 using Step = ViewerStep;
 
 int TextRowsOf(const App& app) { return std::max(1, app.s.TextRows); }
-int LinesOf(const App& app) { return std::max(0, app.loaded.ShownLineCount); }
 
 bool InBlock(const ViewerState& v, int line) {
   if (v.block_start == 0) return false;
@@ -98,7 +97,9 @@ class ItemViewer {
 
   Step Dispatch(const std::string& k);
   int T() const { return TextRowsOf(app_); }
-  int L() const { return LinesOf(app_); }
+  bool Has(int n) { return HasLine(app_, n); }
+  // All lines: the item's end is found (ESC stops a long count).
+  int Lines() { return std::max(0, app_.loaded.ShownLineCount); }
   int N() const { return s_.ItemCount; }
   int CursorLine() const { return v_.top + v_.cursor_row; }
   void Redraw() { DrawViewerText(app_); }
@@ -220,8 +221,8 @@ Step ItemViewer::Up() {
 }
 
 Step ItemViewer::Down() {
-  // Down may scroll until the screen is empty (top = L).
-  if (v_.top + 1 <= L()) {
+  // Down may scroll until the screen is empty (top = the last line).
+  if (Has(v_.top + 1)) {
     ++v_.top;
     Redraw();
   }
@@ -235,10 +236,10 @@ Step ItemViewer::PageUp() {
 }
 
 Step ItemViewer::PageDown() {
-  if (v_.top + T() <= L()) {
+  if (Has(v_.top + T())) {
     v_.top += T();
   } else {
-    v_.top = std::max(0, L() - T());
+    v_.top = std::max(0, Lines() - T());  // the end is known: the page asked for is past it
   }
   Redraw();
   return Step::Stay;
@@ -251,7 +252,11 @@ Step ItemViewer::Top() {
 }
 
 Step ItemViewer::End() {
-  v_.top = std::max(0, L() - T());
+  if (!FindItemEnd(app_, true)) {
+    Status();  // ESC stopped the count: stay
+    return Step::Stay;
+  }
+  v_.top = std::max(0, Lines() - T());
   v_.cursor_row = 1;
   Redraw();
   return Step::Stay;
@@ -355,7 +360,7 @@ Step ItemViewer::Help() {
 Step ItemViewer::MarkStart() {
   int line = CursorLine();
   // Marks stay inside the item: a row below its last line marks nothing.
-  if (line > L()) {
+  if (!Has(line)) {
     ErrorBeep(app_);
     ParkCursor();
     return Step::Stay;
@@ -372,13 +377,13 @@ Step ItemViewer::MarkStart() {
 }
 
 Step ItemViewer::MarkEnd() {
-  if (L() == 0) {
+  if (!Has(1)) {
     ErrorBeep(app_);
     ParkCursor();
     return Step::Stay;
   }
   // Below the item's last line the block ends with that line.
-  int line = std::min(CursorLine(), L() + 1);
+  int line = Has(CursorLine()) ? CursorLine() : std::min(CursorLine(), Lines() + 1);
   int old_start = v_.block_start;
   v_.block_end = line - 1;
   v_.block_marked = true;
@@ -634,7 +639,7 @@ void DrawViewerText(App& app) {
     }
     c.Locate(row, 1);
     c.Write(blanks);
-    if (line <= LinesOf(app)) {
+    if (HasLine(app, line)) {
       c.Locate(row, 1);
       c.Write(ShownText(app, line));
     }

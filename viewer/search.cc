@@ -14,7 +14,6 @@
 #include "platform/console.h"
 #include "platform/dos_fs.h"
 #include "platform/unicode.h"
-#include "reading/display_lines.h"
 #include "reading/reading.h"
 #include "reading/scanner.h"
 #include "viewer/viewer.h"
@@ -24,7 +23,6 @@ namespace kv {
 namespace {
 
 constexpr size_t kBlock = 1 << 20;
-constexpr size_t kLineWindow = 4096;  // as much of a line as any display width needs
 constexpr char kCtrlZ = 0x1a;
 // Items larger than this are searched in their source bytes only: the decoded
 // text of one would take more memory than the whole program may.
@@ -73,48 +71,6 @@ struct Window {
 
 // ---- Find in Item ----
 
-// Display lines of a long item read through the line-offset table, cleaned as the
-// screen shows them, from a window of the source instead of one read per line.
-class OffsetLines {
- public:
-  explicit OffsetLines(App& app) : app_(app) {}
-  ~OffsetLines() { file_.Close(); }
-
-  std::string Line(int n) {
-    const LoadedItem& L = app_.loaded;
-    if (n < 1 || size_t(n) >= L.offsets.size()) return {};
-    if (!opened_) {
-      opened_ = true;
-      if (app_.fs.Open(L.src_name, OpenMode::Read, file_) == 0) win_.Reset(&file_);
-    }
-    if (!file_.IsOpen()) return {};
-    const int64_t pos = L.offsets[size_t(n)];
-    if (!win_.Holds(pos, kLineWindow) && !win_.Fill(pos)) return {};
-    const size_t avail = size_t(std::min<int64_t>(win_.End() - pos, int64_t(kLineWindow)));
-    std::string_view v(win_.At(pos), avail);
-    const bool lf = app_.s.LfOnly != 0;
-    size_t end = lf ? v.find('\n') : FindEither(v, '\r', '\x1a');
-    bool complete = true;
-    if (end == std::string_view::npos) {
-      complete = avail < kLineWindow;
-      end = avail;
-    } else if (lf && end > 0 && v[end - 1] == '\r') {
-      --end;  // a CR before the LF is not part of the line
-    }
-    std::string line = CleanLine(v.substr(0, end), app_.s.TabExpand != 0, app_.s.TabWidth);
-    if (complete) line = TrimRight(line);
-    const size_t w = size_t(std::clamp(app_.s.DisplayWidth, 1, 80));
-    if (line.size() > w) line.resize(w);
-    return TrimRight(line);
-  }
-
- private:
-  App& app_;
-  DosFile file_;
-  Window win_;
-  bool opened_ = false;
-};
-
 }  // namespace
 
 void FindInItem(App& app) {
@@ -128,18 +84,25 @@ void FindInItem(App& app) {
     return;
   }
   const std::string& text = v.search;
-  const int count = std::max(0, app.loaded.ShownLineCount);
-  const bool offsets = app.loaded.LongItem;
-  OffsetLines long_lines(app);
+  // The line table's field unchanged, trailing blanks included; a long item's line as
+  // the screen shows it.
+  const bool long_item = app.loaded.LongItem;
+  auto holds = [&](int j) {
+    const std::string line = long_item ? FetchLine(app, j) : FetchWholeLine(app, j);
+    return line.find(text) != std::string::npos;
+  };
   // Each line once: after the start line to the last, then from line 1 up to the
-  // start line. A start below the last line tests every line from 1.
-  const int first = start < count ? start + 1 : 1;
-  const int tests = start >= 1 && start <= count ? count - 1 : count;
+  // start line. A start below the last line tests every line from 1. ESC stops the
+  // count of a long item and, now and then, a long search.
   int found = 0;
-  for (int k = 0, j = first; k < tests && !text.empty(); ++k, j = j % count + 1) {
-    // The line table's field unchanged, trailing blanks included.
-    const std::string line = offsets ? long_lines.Line(j) : FetchWholeLine(app, j);
-    if (line.find(text) != std::string::npos) {
+  bool stopped = !FindItemEnd(app, true);
+  const int count = std::max(0, app.loaded.ShownLineCount);
+  const bool on_line = start >= 1 && start <= count;
+  for (int k = 0, j = on_line ? start + 1 : 1; !stopped && !text.empty() && k < count; ++k, ++j) {
+    if (j > count) j = 1;
+    if (on_line && j == start) break;
+    if ((k & 0xffff) == 0xffff && app.con.PollKey() == key::kEsc) stopped = true;
+    if (!stopped && holds(j)) {
       found = j;
       break;
     }

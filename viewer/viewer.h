@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "reading/reading.h"
+
 namespace kv {
 
 struct App;
@@ -23,8 +25,6 @@ enum class SearchKind { Item, Folder, Index };
 // Asks for or confirms view.search; true when the search may start.
 bool SearchPrompt(App& app, SearchKind kind);
 
-// Maps a line by the char-list in force; false when the line is to be dropped.
-bool MapLine(const App& app, std::string& line);
 // The remapping prompt (Ctrl+F2 in the viewer, the index list and the browser).
 void RemapPrompt(App& app);
 // Loads char-list pairs from the reader's position to the end or an end mark.

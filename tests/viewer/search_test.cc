@@ -183,7 +183,7 @@ struct LongText : ScreenApp {
     con.Type("<F7>" + what + "<Enter><Enter><Esc>");
     return Run([&] {
       ASSERT_EQ(LoadItem(app), LoadResult::Ok);
-      ASSERT_GT(app.loaded.offsets.size(), 1u);
+      ASSERT_TRUE(app.loaded.LongItem);
       ViewItem(app);
     });
   }
