@@ -249,6 +249,9 @@ std::string CrLfToLf(std::string_view s) {
 // quoted-printable undone.
 std::string Transfer(std::string_view body, const std::string& encoding, bool* clean) {
   if (encoding == "base64") return DecodeBase64(body, clean);
+  if (!std::memchr(body.data(), '\r', body.size())) {
+    return encoding == "quoted-printable" ? DecodeQuotedPrintable(body) : std::string(body);
+  }
   // Lines of a folder with CR LF ends are lines: saved as this system writes them.
   std::string lf = CrLfToLf(body);
   if (encoding == "quoted-printable") return DecodeQuotedPrintable(lf);
@@ -328,7 +331,13 @@ class Walk {
     std::string& t = view_.text;
     if (searching_) {
       for (const Field& f : h.fields) {
-        const std::string line = std::string(f.name) + ": " + DecodeHeaderText(TrimBlanks(f.value));
+        const std::string_view value = TrimBlanks(f.value);
+        // Mostly plain text: looked at where it stands.
+        if (value.find("=?") == std::string_view::npos && !HasHighByte(value)) {
+          found_ = found_ || Contains(std::string(f.name) + ": " + std::string(value), needle_, ignore_case_);
+          continue;
+        }
+        const std::string line = std::string(f.name) + ": " + DecodeHeaderText(value);
         if (Contains(line, needle_, ignore_case_)) found_ = true;
       }
       return;
@@ -561,7 +570,12 @@ class Walk {
   // byte per character, else converted.
   void Search(const std::string& bytes, const std::string& charset) {
     std::string n;
-    if (charset.empty() || charset == "us-ascii" || charset == "utf-8") {
+    if (charset == "utf-8" || charset == "utf8") {
+      // A valid UTF-8 needle matches the bytes where it matches them repaired.
+      found_ = found_ || Contains(bytes, needle_, ignore_case_);
+      return;
+    }
+    if (charset.empty() || charset == "us-ascii") {
       if (IsValidUtf8(bytes)) {
         found_ = found_ || Contains(bytes, needle_, ignore_case_);
         return;
