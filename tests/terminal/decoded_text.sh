@@ -44,6 +44,8 @@ wait_screen '^0002 {14}日 {19}日本語のテスト {24}119$' ||
 # Code page 437 text of DOS mail shows through its glyph table as always.
 wait_screen '^0003 {14}Plain Sender <p@exam A DOS subject über {21}76$' ||
   fail "UTF-8: item 3 is \"$(row 6)\""
+# A word typed on the UTF-8 terminal is found where the folder has it only as
+# quoted-printable: item 3 of 3 goes on to item 1.
 # Every row still ends in column 80: the wide characters took two columns each.
 for r in 4 5 6; do
   cols=$(row $r | python3 -c 'import sys, unicodedata
@@ -51,6 +53,17 @@ t = sys.stdin.read().rstrip("\n")
 print(sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in t))')
   [ "$cols" -eq 80 ] || fail "row $r is $cols columns wide"
 done
+T send-keys Escape
+wait_screen 'Msg\.# 1  of 3 ' || { fail "ESC did not leave the list"; finish; }
+T send-keys Right Right
+wait_screen 'Msg\.# 3  of 3 ' || { fail "no item 3"; finish; }
+T send-keys C-F7
+wait_screen 'Enter search string' || { fail "Ctrl+F7 asks for no string"; finish; }
+T send-keys -l 'Grüße!'
+T send-keys Enter
+sleep 0.2
+T send-keys Enter
+wait_screen 'Msg\.# 1  of 3 ' || fail "the quoted-printable word was not found"
 T send-keys Escape Escape
 
 open_list C
