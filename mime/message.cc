@@ -216,8 +216,8 @@ std::string SafeDisplay(std::string s) {
 
 // ---- line ends ----
 
-// Text with CR LF (or a lone CR) as the line end -> LF only.
-std::string LfOnly(std::string_view s) {
+// CR LF -> LF; a lone CR becomes `lone_cr` (LF for text shown, itself in a payload).
+std::string CrLfToLf(std::string_view s, char lone_cr = '\r') {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
@@ -225,25 +225,13 @@ std::string LfOnly(std::string_view s) {
     size_t stop = cr ? size_t(cr - s.data()) : s.size();
     out.append(s.data() + i, stop - i);
     if (!cr) break;
-    if (stop + 1 >= s.size() || s[stop + 1] != '\n') out += '\n';
+    if (stop + 1 >= s.size() || s[stop + 1] != '\n') out += lone_cr;
     i = stop + 1;
   }
   return out;
 }
 
-std::string CrLfToLf(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    const char* cr = static_cast<const char*>(std::memchr(s.data() + i, '\r', s.size() - i));
-    size_t stop = cr ? size_t(cr - s.data()) : s.size();
-    out.append(s.data() + i, stop - i);
-    if (!cr) break;
-    if (stop + 1 >= s.size() || s[stop + 1] != '\n') out += '\r';
-    i = stop + 1;
-  }
-  return out;
-}
+std::string LfOnly(std::string_view s) { return CrLfToLf(s, '\n'); }
 
 // The part's payload: base64 undone, or its lines (with LF ends) with
 // quoted-printable undone.
