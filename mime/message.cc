@@ -207,7 +207,9 @@ Params ParseParams(std::string_view v) {
   return p;
 }
 
-std::string SafeDisplay(std::string s) {
+// Outside text for a line of the view: UTF-8, no control characters.
+std::string SafeDisplay(std::string_view raw) {
+  std::string s = UnlabelledToUtf8(raw);
   for (char& c : s) {
     if (uint8_t(c) < 32 || c == 127) c = ' ';
   }
@@ -290,7 +292,10 @@ class Walk {
     if (show && show_header) ShowHeader(h);
     const Field* ct_field = h.Find("Content-Type");
     Params ct = ct_field ? ParseParams(ct_field->value) : Params{};
-    if (ct.value.empty() || ct.value.find('/') == std::string::npos) {
+    // A type that is no "type/subtype" token is taken as none, as Python's email package does.
+    const bool token = std::all_of(ct.value.begin(), ct.value.end(),
+                                   [](char c) { return uint8_t(c) > 32 && uint8_t(c) < 127; });
+    if (ct.value.empty() || std::count(ct.value.begin(), ct.value.end(), '/') != 1 || !token) {
       ct.value = std::string(default_type);
       if (!ct.Get("charset") && ct.value == "text/plain") ct.list.emplace_back("charset", "");
     }
@@ -543,12 +548,30 @@ class Walk {
     std::u32string page;
     page.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) page += NextCodePoint(utf8, i);
-    std::string out;
-    for (const std::string& line : htmstrip::HtmlToUtf8Text(page, kHtmlWidth)) {
+    // The converter breaks long words by bytes: a character cut in two at a line's
+    // end goes whole to the next line.
+    std::string out, carry;
+    for (const std::string& piece : htmstrip::HtmlToUtf8Text(page, kHtmlWidth)) {
+      std::string line = carry + piece;
+      carry.clear();
+      size_t lead = line.size();
+      while (lead > 0 && line.size() - lead < 4 && (uint8_t(line[lead - 1]) & 0xC0) == 0x80) --lead;
+      if (lead > 0 && uint8_t(line[lead - 1]) >= 0xC0) {
+        const uint8_t b = uint8_t(line[lead - 1]);
+        const size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        if (line.size() - (lead - 1) < need) {
+          carry = line.substr(lead - 1);
+          line.resize(lead - 1);
+        }
+      }
       out += line;
       out += '\n';
     }
-    return out;
+    out += carry;
+    if (IsValidUtf8(out)) return out;
+    std::string fixed;
+    for (size_t i = 0; i < out.size();) AppendUtf8(fixed, NextCodePoint(out, i));
+    return fixed;
   }
 
   // A part as it stands in the source, its lines as they are (UTF-8 or code page 437).
