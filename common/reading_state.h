@@ -38,6 +38,7 @@ class LineMaker;
 // positions only); read them through FetchLine and HasLine (reading/reading.h).
 struct LoadedItem {
   std::shared_ptr<LineMaker> maker;
+  std::shared_ptr<const std::string> decoded_text;  // the decoded view's UTF-8 text
   // Header condensing: shown lines 1..CondensedLines are the slots (texts in line-table
   // mode, made lines in long-item mode), then made lines from body_from on.
   std::vector<std::string> slot_texts;
@@ -53,7 +54,10 @@ struct LoadedItem {
   bool LongItem = false;        // the long-item decision
   bool LongItemNotice = false;  // entered after the long-item prompt
   bool stop = false;            // viewer asks to leave the source
-  bool decoded = false;         // the lines are the decoded view of a mail item
+  bool decoded = false;         // the lines are the decoded view of a mail item (UTF-8)
+  bool has_decoded = false;     // the item has a decoded view (shown or not)
+  bool mime_header = false;     // the item has a MIME-Version header
+  int toggled_item = 0;         // the item whose view the viewer key switched (0: none)
   // The file the item comes from, kept open so each screen reads only the lines it
   // shows; reopened by name when something closed it.
   DosFile src;
@@ -61,12 +65,13 @@ struct LoadedItem {
   std::string src_name;
   void Release() {
     maker.reset();
+    decoded_text.reset();
     slot_texts.clear();
     slot_lines.clear();
     body_from = 0;
     capacity = 0;
     lines_complete = true;
-    decoded = false;
+    decoded = has_decoded = mime_header = false;
   }
 };
 

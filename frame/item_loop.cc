@@ -73,6 +73,7 @@ void RunItems(App& app) {
   L.LineCount = L.ShownLineCount = L.CondensedLines = 0;
   L.LongItem = false;
   L.LongItemNotice = false;
+  L.toggled_item = 0;
   s.LfOnly = 0;
   CloseSource(app);
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/app.h"
+#include "output/output.h"
 #include "common/prompts.h"
 #include "output/reply.h"
 #include "output/transfer.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/app.h"
+#include "output/output.h"
 #include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"

@@ -13,6 +13,8 @@
 #include "reading/reading.h"
 #include "reading/scanner.h"
 #include "reading/line_maker.h"
+#include "mime/mime.h"
+#include "platform/unicode.h"
 
 namespace kv {
 
@@ -20,6 +22,9 @@ namespace {
 
 constexpr int kMaxLines = 1 << 30;            // display-line numbers stay ints
 constexpr int64_t kFirstBytes = int64_t(1) << 18;  // made at the load: the first screens
+// Larger mail items show their source only: their decoded text is held in memory, and
+// with the item's bytes beside it while it is made.
+constexpr int64_t kMaxDecoded = int64_t(16) << 20;
 
 int Width(const App& app) { return std::clamp(app.s.DisplayWidth, 1, 80); }
 
@@ -33,6 +38,12 @@ bool EnsureSource(App& app) {
 
 // The whole source line at pos, at most a block of it (a longer line is never held).
 std::string WholeLineAt(App& app, int64_t pos) {
+  if (const auto& text = app.loaded.decoded_text) {
+    const size_t at = size_t(std::max<int64_t>(pos, 1) - 1);
+    if (at >= text->size()) return {};
+    const size_t end = std::min(text->find('\n', at), text->size());
+    return text->substr(at, std::min(end - at, LineMaker::kBlock));
+  }
   if (!EnsureSource(app)) return {};
   std::string line;
   app.loaded.reader.Seek(pos);
@@ -87,6 +98,13 @@ MakeRules RulesFor(const App& app, const ItemPlace& p, bool long_item) {
   r.from = p.from;
   r.until = p.until;
   r.table_budget = app.memory_budget - kMemoryReserve;
+  if (app.loaded.decoded_text) {
+    r.lf_only = true;
+    r.from = 1;
+    r.until = 0;
+    r.remap = false;  // char-lists map the source's bytes
+    r.columns = true;
+  }
   return r;
 }
 
@@ -108,7 +126,74 @@ void StartMaker(App& app, const ItemPlace& p, bool long_item, int capacity) {
   MakeRules r = RulesFor(app, p, long_item);
   r.capacity = capacity;
   L.capacity = capacity;
-  L.maker = std::make_shared<LineMaker>(app, L.src, r);
+  if (L.decoded_text)
+    L.maker = std::make_shared<LineMaker>(app, L.decoded_text, r);
+  else
+    L.maker = std::make_shared<LineMaker>(app, L.src, r);
+}
+
+// The item's bytes, when it is small enough for a decoded view.
+bool ReadItemBytes(App& app, const ItemPlace& p, std::string& bytes) {
+  const int64_t end = p.until ? std::min(p.until, app.loaded.src.Length() + 1)
+                              : app.loaded.src.Length() + 1;
+  const int64_t n = end - p.from;
+  if (n <= 0 || n > kMaxDecoded) return false;
+  bytes.resize(size_t(n));
+  size_t got = 0;
+  if (app.loaded.src.ReadAt(p.from, bytes.data(), bytes.size(), got) != 0) return false;
+  bytes.resize(got);
+  return true;
+}
+
+bool HasMimeHeader(std::string_view m) {
+  for (size_t at = 0; at < m.size();) {
+    size_t end = m.find('\n', at);
+    if (end == std::string_view::npos) end = m.size();
+    std::string_view line = m.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) return false;
+    if (StartsWithNoCase(line, "mime-version:")) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// The source's bytes, CR LF read as LF, are the decoded text (up to line ends at the end).
+bool SameText(std::string_view source, std::string_view text) {
+  size_t i = 0, j = 0;
+  while (i < source.size() && j < text.size()) {
+    if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n') ++i;
+    if (source[i] != text[j]) return false;
+    ++i;
+    ++j;
+  }
+  auto only_ends = [](std::string_view rest) {
+    return rest.find_first_not_of("\r\n") == std::string_view::npos;
+  };
+  return only_ends(source.substr(i)) && only_ends(text.substr(j));
+}
+
+// Mail items with MIME, encoded words or 8-bit text get a decoded view: shown when the
+// setting says so, or the other way round for the item the viewer key switched.
+void PrepareDecodedView(App& app, const ItemPlace& p) {
+  const Shared& s = app.s;
+  LoadedItem& L = app.loaded;
+  if (s.ReadingMode == Mode::TextHtml) return;
+  std::string bytes;
+  if (!ReadItemBytes(app, p, bytes) || !mime::NeedsDecodedView(bytes)) return;
+  const bool mime_header = HasMimeHeader(bytes);
+  // A char-list in force maps the bytes of 8-bit mail without MIME: the user's choice.
+  if (!mime_header && (s.RemapMode == 1 || s.RemapMode == 2)) return;
+  auto text = std::make_shared<const std::string>(mime::DecodeMessage(bytes).text);
+  // Decoding that changes nothing but line ends (7-bit mail that only names its MIME
+  // version) leaves the item as it always looked.
+  if (SameText(bytes, *text)) return;
+  L.has_decoded = true;
+  L.mime_header = mime_header;
+  const bool wanted = (s.DecodedView != 0) != (L.toggled_item == s.CurrentItem);
+  if (!wanted) return;
+  L.decoded_text = std::move(text);
+  L.decoded = true;
 }
 
 ItemPlace CurrentPlace(const App& app) {
@@ -174,6 +259,10 @@ void Condense(App& app) {
   const int j = h.end;
   if (!positions) {
     std::vector<std::string> slots = SlotTexts(h, get);
+    // Slots are cut to 80 bytes: a UTF-8 character cut there is dropped whole.
+    if (L.decoded)
+      for (std::string& t : slots)
+        for (int k = 0; k < 3 && !IsValidUtf8(t); ++k) t.pop_back();
     if (int(slots.size()) > j) return;
     L.slot_texts = std::move(slots);
     L.CondensedLines = int(L.slot_texts.size());
@@ -216,15 +305,24 @@ LoadResult LoadItem(App& app) {
   }
   const bool series = s.ReadingMode == Mode::FileSeries;
   if (series) s.LfOnly = DetectLfOnly(L.src) ? 1 : 0;
-  const int64_t size = series ? L.src.Length() : s.SourceSize;
+  PrepareDecodedView(app, place);
+  const std::shared_ptr<const std::string> decoded = L.decoded_text;
+  const bool has_decoded = L.has_decoded, mime_header = L.mime_header;
+  const int64_t text_size = decoded ? int64_t(decoded->size()) : 0;
+  const int64_t size = decoded ? text_size : series ? L.src.Length() : s.SourceSize;
   const bool single = s.ReadingMode == Mode::TextHtml || s.ItemCount == 1;
   L.single = single;
   const int w = Width(app);
   const int64_t free_bytes = app.memory_budget - kMemoryReserve;
-  const int64_t item_bytes = (place.until ? place.until : L.src.Length() + 1) - place.from;
+  const int64_t item_bytes =
+      decoded ? text_size : (place.until ? place.until : L.src.Length() + 1) - place.from;
 
   for (;;) {
     L.Release();
+    L.decoded_text = decoded;
+    L.decoded = decoded != nullptr;
+    L.has_decoded = has_decoded;
+    L.mime_header = mime_header;
     L.CondensedLines = 0;
     if (L.LongItem) {
       // Positions per block of the source: the memory this needs hardly grows with it.
@@ -323,7 +421,8 @@ std::string FetchWholeLine(App& app, int n) {
     std::string t = n <= L.CondensedLines ? L.slot_texts[size_t(n - 1)]
                                           : L.maker->Text(MadeLine(L, n));
     // The line table's 80-character field, trailing blanks included.
-    t.resize(80, ' ');
+    const size_t used = L.decoded ? size_t(TextColumns(t)) : t.size();
+    if (used < 80) t.append(80 - used, ' ');
     return t;
   }
   const int made = n <= L.CondensedLines ? L.slot_lines[size_t(n - 1)] : MadeLine(L, n);

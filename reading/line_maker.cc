@@ -10,6 +10,7 @@
 #include "platform/byte_scan.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
+#include "platform/unicode.h"
 #include "reading/display_lines.h"
 #include "reading/reading.h"
 
@@ -31,7 +32,10 @@ using Clock = std::chrono::steady_clock;
 std::string OneLineText(std::string_view v, const MakeRules& r) {
   std::string line = CleanLine(v.substr(0, kLineWindow), r.tab_expand, r.tab_width);
   line = TrimRight(line);
-  if (line.size() > size_t(r.width)) line.resize(size_t(r.width));
+  if (r.columns)
+    line = std::string(CutToColumns(line, r.width));
+  else if (line.size() > size_t(r.width))
+    line.resize(size_t(r.width));
   return TrimRight(line);
 }
 
@@ -258,7 +262,7 @@ void LineMaker::Keep(int n, std::string_view text, int64_t start) {
     if (r_.lf_only && end > 0 && end != got && v[end - 1] == '\r') --end;
     win_text_.push_back(OneLineText(v.substr(0, end), r_));
   } else {
-    win_text_.emplace_back(text.substr(0, std::min<size_t>(text.size(), 80)));
+    win_text_.emplace_back(text);
   }
   win_start_.push_back(start);
 }
@@ -407,6 +411,7 @@ bool LineMaker::Walk(State& s, int stop, int lo, int hi, bool poll) {
     return ok;
   };
   DisplayLineBuilder b(r_.width, r_.wrap, r_.mail, sink);
+  b.CountColumns(r_.columns);
   b.Restart(s.carry, s.header_lines);
   auto sync = [&] {
     s.carry = b.Carry();

@@ -23,6 +23,7 @@ struct MakeRules {
   bool lf_only = false;       // the line rule: LF, else CR (LF) with ^Z ending the text
   bool one_per_line = false;  // long-item mode: each source line is one display line
   bool remap = false;
+  bool columns = false;       // UTF-8 text measured in screen columns (the decoded view)
   bool tab_expand = true;
   int tab_width = 8;
   int64_t from = 1, until = 0;  // the item's bytes; until 0: to the end of the file

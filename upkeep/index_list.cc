@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/app.h"
+#include "output/output.h"
 #include "common/keys.h"
 #include "common/prompts.h"
 #include "mime/mime.h"

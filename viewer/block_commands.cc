@@ -195,7 +195,7 @@ void GrabLine(App& app) {
   app.con.Locate(row, 1);
   app.con.Write(std::string(size_t(width), ' '));
   app.con.Locate(row, 1);
-  app.con.Write(FetchLine(app, line));
+  WriteShownLine(app, FetchLine(app, line));
   // In long-item mode the whole source line, so a long address is not cut at the width.
   v.grabbed = TrimRight(FetchWholeLine(app, line));
   std::string edited = StatusLineEditor(app, v.grabbed, line);

@@ -5,10 +5,12 @@
 
 #include "config/config.h"
 #include "common/app.h"
+#include "output/output.h"
 #include "common/keys.h"
 #include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
+#include "platform/unicode.h"
 #include "reading/reading.h"
 #include "upkeep/upkeep.h"
 #include "viewer/viewer.h"
@@ -29,8 +31,9 @@ bool InBlock(const ViewerState& v, int line) {
 // The text of display line n as the screen shows it.
 std::string ShownText(App& app, int n) {
   std::string t = TrimRight(FetchLine(app, n));
-  size_t w = size_t(std::clamp(app.s.DisplayWidth, 1, kScreenCols));
-  if (t.size() > w) t.resize(w);
+  const int w = std::clamp(app.s.DisplayWidth, 1, kScreenCols);
+  if (ShowsDecodedView(app)) return std::string(CutToColumns(t, w));
+  if (t.size() > size_t(w)) t.resize(size_t(w));
   return t;
 }
 
@@ -146,6 +149,7 @@ class ItemViewer {
   Step ReplyMode() { ToggleReplyMode(app_); return Step::Stay; }
   Step Reply() { CreateReply(app_); return Step::Stay; }
   Step DecodeBlock();
+  Step SwitchView();
   Step Batch() { RunBatch(app_); return Step::Stay; }
 
   Step GoToItem(int n);
@@ -171,6 +175,7 @@ const std::vector<ItemViewer::Binding>& ItemViewer::Table() {
       {key::CtrlF(3), &ItemViewer::Wrap},        {key::CtrlF(4), &ItemViewer::ReplyMode},
       {key::CtrlF(5), &ItemViewer::Reply},       {key::CtrlF(7), &ItemViewer::FindFolder},
       {key::CtrlF(8), &ItemViewer::DecodeBlock}, {key::CtrlF(10), &ItemViewer::Batch},
+      {key::CtrlF(9), &ItemViewer::SwitchView},
       {key::kIns, &ItemViewer::Bookmark},        {key::kDel, &ItemViewer::DeleteMark},
       {key::kUp, &ItemViewer::Up},               {key::kDown, &ItemViewer::Down},
       {key::kPgUp, &ItemViewer::PageUp},         {key::kPgDn, &ItemViewer::PageDown},
@@ -463,6 +468,16 @@ Step ItemViewer::DecodeBlock() {
   return Step::Stay;
 }
 
+// Ctrl+F9: the current item between its decoded and its source view.
+Step ItemViewer::SwitchView() {
+  if (!app_.loaded.has_decoded) return Step::Stay;  // one view only: the key does nothing
+  LoadedItem& L = app_.loaded;
+  L.toggled_item = L.toggled_item == s_.CurrentItem ? 0 : s_.CurrentItem;
+  v_.ClearBlock();
+  ShowBusy(app_);
+  return Step::ToLoader;  // the same item, loaded in the other view
+}
+
 Step ItemViewer::EndProgram() {
   StoreMarks(app_);
   throw ProgramEnd{};
@@ -646,15 +661,34 @@ void DrawViewerText(App& app) {
     c.Write(blanks);
     if (HasLine(app, line)) {
       c.Locate(row, 1);
-      c.Write(ShownText(app, line));
+      WriteShownLine(app, ShownText(app, line));
     }
   }
   TextColors(app);
   c.Locate(std::clamp(v.cursor_row, 1, rows), 1);
 }
 
+void WriteShownLine(App& app, const std::string& text) {
+  const LoadedItem& L = app.loaded;
+  // UTF-8 in the source view of 8-bit mail without MIME (and of texts) is shown as
+  // UTF-8 on a terminal that shows it, unless a char-list maps the bytes.
+  const bool utf8_source = !L.decoded && !L.mime_header && app.con.Utf8Terminal() &&
+                           app.s.RemapMode == 0 && HasHighByte(text) && IsValidUtf8(text);
+  if (L.decoded || utf8_source)
+    app.con.WriteUtf8(text);
+  else
+    app.con.Write(text);
+}
+
 void DrawViewerStatus(App& app) {
   StatusLine(app, app.s.CurrentItem, app.s.ItemCount);
+  if (app.loaded.has_decoded) {
+    // Which view of a mail item with MIME is shown.
+    PromptColors(app);
+    app.con.Locate(app.s.ScreenRows, 59);
+    app.con.Write(app.loaded.decoded ? "[decoded] " : "[source]  ");
+    TextColors(app);
+  }
   app.con.Locate(std::clamp(app.view.cursor_row, 1, TextRowsOf(app)), 1);
 }
 
