@@ -20,7 +20,7 @@ namespace {
 
 constexpr char kCtrlZ = 0x1a;
 constexpr size_t kNone = size_t(-1);
-constexpr size_t kSweep = 1 << 16;    // bytes swept for control bytes at a time
+constexpr size_t kSweep = 1 << 12;    // bytes swept for control bytes at a time
 constexpr int64_t kSpacing = 1 << 16;  // source bytes between checkpoints ...
 constexpr int kSpacingLines = 4096;    // ... or display lines, whichever comes first
 constexpr size_t kLineWindow = 4096;   // as much of a line as any display width needs
@@ -72,13 +72,21 @@ bool LineMaker::Fill(int64_t pos, size_t size) {
   // Blocks that stay in the cache while they are swept; a line longer than one is
   // read again from its start in a block as large as the longest line held.
   if (size == 0) size = fill_size_;
-  if (buf_.size() < size) buf_.resize(size);
+  if (buf_size_ < size) {
+    // Half a page past a page boundary: a copy from page-aligned cache pages into a
+    // buffer at the same offset stalls on false store-to-load aliasing.
+    constexpr size_t kPage = 4096;
+    buf_.assign(size + kPage, 0);
+    const size_t at = size_t(reinterpret_cast<uintptr_t>(buf_.data()) % kPage);
+    buf_at_ = buf_.data() + (kPage / 2 + kPage - at) % kPage;
+    buf_size_ = size;
+  }
   base_ = pos;
   len_ = 0;
   eof_ = true;
   hit_at_ = hit_count_ = swept_ = sweep_from_ = last_from_ = 0;
   size_t got = 0;
-  if (!ReadAt(pos, buf_.data(), size, got)) return false;
+  if (!ReadAt(pos, buf_at_, size, got)) return false;
   len_ = got;
   eof_ = got < size;
   return got > 0;
@@ -112,7 +120,7 @@ size_t LineMaker::Sweep(size_t from) {
     const size_t start = std::max(from, swept_);
     if (start >= len_) return kNone;
     const size_t n = std::min(len_ - start, kSweep);
-    const char* p = buf_.data() + start;
+    const char* p = buf_at_ + start;
     // Long-item lines need only their ends: half the hits of CR LF text.
     if (!r_.one_per_line)
       hit_count_ = FindEveryControl(p, n, hits_.data(), hits_.size());
@@ -145,10 +153,10 @@ bool LineMaker::NextLine(int64_t pos, SourceLine& l) {
         }
         break;
       }
-      const char c = buf_[h];
+      const char c = buf_at_[h];
       if (r_.lf_only && c == '\n') {
         l.len = h - off;
-        const bool cr = l.len > 0 && buf_[h - 1] == '\r';
+        const bool cr = l.len > 0 && buf_at_[h - 1] == '\r';
         if (cr) --l.len;
         l.plain = controls == 0 || (controls == 1 && cr && last_control == h - 1);
         l.next = base_ + int64_t(h) + 1;
@@ -166,7 +174,7 @@ bool LineMaker::NextLine(int64_t pos, SourceLine& l) {
         l.len = h - off;
         l.plain = controls == 0;
         if (h + 1 < len_) {
-          l.next = base_ + int64_t(h) + 1 + (buf_[h + 1] == '\n' ? 1 : 0);
+          l.next = base_ + int64_t(h) + 1 + (buf_at_[h + 1] == '\n' ? 1 : 0);
         } else if (eof_) {
           l.next = base_ + int64_t(h) + 1;
         } else if (off > 0) {
@@ -207,10 +215,34 @@ void LineMaker::CountPlainLines(State& s, const DisplayLineBuilder& b, int stop)
   // Mail items under the wrap rule: a "." line and the first header lines are lines of
   // their own kind.
   const bool check_mail = r_.wrap && r_.mail;
+  if (!check_mail) {
+    // Whole runs of ordinary lines, a block of checkpoints' spacing at a time.
+    LineCountRules rules;
+    rules.crlf = !r_.lf_only;
+    rules.plain = !r_.one_per_line;
+    rules.max_len = r_.one_per_line ? size_t(-1) : w;
+    size_t limit = len_;
+    if (until) limit = std::min<int64_t>(int64_t(limit), std::max<int64_t>(until - base_ - 1, 0));
+    while (off < limit && line < stop) {
+      int64_t allowed = int64_t(stop) - line;
+      if (cap) allowed = std::min<int64_t>(allowed, int64_t(cap) - 1 - line);
+      if (allowed <= 0) break;
+      const size_t chunk = std::min(limit - off, size_t(kSpacing));
+      size_t got = 0;
+      const size_t used = CountLines(buf_at_ + off, chunk, rules, size_t(allowed), got);
+      if (got == 0) break;
+      line += int(got);
+      off += used;
+      s.pos = base_ + int64_t(off);
+      s.line = line;
+      Advance(s);
+      last = &checkpoints_.back();
+    }
+  }
   for (size_t h = NextControl(off); h != kNone && line < stop; h = NextControl(off)) {
-    const char c = buf_[h];
+    const char c = buf_at_[h];
     size_t next;
-    if (c == '\r' && h + 1 < len_ && buf_[h + 1] == '\n') {
+    if (c == '\r' && h + 1 < len_ && buf_at_[h + 1] == '\n') {
       next = h + 2;  // CR LF ends the line by either rule
     } else if (r_.lf_only ? c == '\n' : c == '\r' && h + 1 < len_) {
       next = h + 1;
@@ -222,7 +254,7 @@ void LineMaker::CountPlainLines(State& s, const DisplayLineBuilder& b, int stop)
     if (!r_.one_per_line) {
       const size_t n = h - off;
       if (n == 0 || n > w) break;
-      if (check_mail && !b.GivesItself(std::string_view(buf_.data() + off, n))) break;
+      if (check_mail && !b.GivesItself(std::string_view(buf_at_ + off, n))) break;
     }
     ++line;
     off = next;
@@ -341,7 +373,7 @@ bool LineMaker::LongLine(State& s, DisplayLineBuilder& b, int stop, bool& ended)
     } else {
       while (off < run_end && ok) {
         const size_t take = std::min(w - col, run_end - off);
-        if (s.line + 1 >= keep_lo_ && s.line + 1 < keep_hi_) piece.append(buf_.data() + off, take);
+        if (s.line + 1 >= keep_lo_ && s.line + 1 < keep_hi_) piece.append(buf_at_ + off, take);
         col += take;
         off += take;
         if (col < w) break;
@@ -365,14 +397,14 @@ bool LineMaker::LongLine(State& s, DisplayLineBuilder& b, int stop, bool& ended)
       }
       continue;
     }
-    const char c = buf_[h];
+    const char c = buf_at_[h];
     int64_t next = base_ + int64_t(h) + 1;
     if (r_.lf_only ? c == '\n' : (c == '\r' || c == kCtrlZ)) {
       if (c == '\r') {
         char lf = 0;
         size_t got = 0;
         if (h + 1 < len_) {
-          lf = buf_[h + 1];
+          lf = buf_at_[h + 1];
         } else {
           ReadAt(next, &lf, 1, got);
           if (got != 1) lf = 0;
@@ -470,7 +502,7 @@ bool LineMaker::Walk(State& s, int stop, int lo, int hi, bool poll) {
     }
     const bool reached = r_.until && l.next >= r_.until;
     line_start_ = s.pos;
-    const std::string_view v(buf_.data() + l.off, l.len);
+    const std::string_view v(buf_at_ + l.off, l.len);
     if (r_.one_per_line) {
       // The line that reached the next item's start is not shown in this mode.
       if (!reached) ok = Store(s, "");

@@ -119,6 +119,8 @@ class LineMaker {
   MakeRules r_;
   // The block read.
   std::vector<char> buf_;
+  char* buf_at_ = nullptr;  // where the block's bytes begin in buf_
+  size_t buf_size_ = 0;
   int64_t base_ = 1;
   size_t len_ = 0;
   bool eof_ = false;
