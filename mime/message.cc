@@ -207,7 +207,9 @@ Params ParseParams(std::string_view v) {
   return p;
 }
 
-std::string SafeDisplay(std::string s) {
+// Outside text for a line of the view: UTF-8, no control characters.
+std::string SafeDisplay(std::string_view raw) {
+  std::string s = UnlabelledToUtf8(raw);
   for (char& c : s) {
     if (uint8_t(c) < 32 || c == 127) c = ' ';
   }
@@ -216,8 +218,8 @@ std::string SafeDisplay(std::string s) {
 
 // ---- line ends ----
 
-// Text with CR LF (or a lone CR) as the line end -> LF only.
-std::string LfOnly(std::string_view s) {
+// CR LF -> LF; a lone CR becomes `lone_cr` (LF for text shown, itself in a payload).
+std::string CrLfToLf(std::string_view s, char lone_cr = '\r') {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
@@ -225,30 +227,21 @@ std::string LfOnly(std::string_view s) {
     size_t stop = cr ? size_t(cr - s.data()) : s.size();
     out.append(s.data() + i, stop - i);
     if (!cr) break;
-    if (stop + 1 >= s.size() || s[stop + 1] != '\n') out += '\n';
+    if (stop + 1 >= s.size() || s[stop + 1] != '\n') out += lone_cr;
     i = stop + 1;
   }
   return out;
 }
 
-std::string CrLfToLf(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    const char* cr = static_cast<const char*>(std::memchr(s.data() + i, '\r', s.size() - i));
-    size_t stop = cr ? size_t(cr - s.data()) : s.size();
-    out.append(s.data() + i, stop - i);
-    if (!cr) break;
-    if (stop + 1 >= s.size() || s[stop + 1] != '\n') out += '\r';
-    i = stop + 1;
-  }
-  return out;
-}
+std::string LfOnly(std::string_view s) { return CrLfToLf(s, '\n'); }
 
 // The part's payload: base64 undone, or its lines (with LF ends) with
 // quoted-printable undone.
 std::string Transfer(std::string_view body, const std::string& encoding, bool* clean) {
   if (encoding == "base64") return DecodeBase64(body, clean);
+  if (!std::memchr(body.data(), '\r', body.size())) {
+    return encoding == "quoted-printable" ? DecodeQuotedPrintable(body) : std::string(body);
+  }
   // Lines of a folder with CR LF ends are lines: saved as this system writes them.
   std::string lf = CrLfToLf(body);
   if (encoding == "quoted-printable") return DecodeQuotedPrintable(lf);
@@ -299,7 +292,10 @@ class Walk {
     if (show && show_header) ShowHeader(h);
     const Field* ct_field = h.Find("Content-Type");
     Params ct = ct_field ? ParseParams(ct_field->value) : Params{};
-    if (ct.value.empty() || ct.value.find('/') == std::string::npos) {
+    // A type that is no "type/subtype" token is taken as none, as Python's email package does.
+    const bool token = std::all_of(ct.value.begin(), ct.value.end(),
+                                   [](char c) { return uint8_t(c) > 32 && uint8_t(c) < 127; });
+    if (ct.value.empty() || std::count(ct.value.begin(), ct.value.end(), '/') != 1 || !token) {
       ct.value = std::string(default_type);
       if (!ct.Get("charset") && ct.value == "text/plain") ct.list.emplace_back("charset", "");
     }
@@ -328,7 +324,13 @@ class Walk {
     std::string& t = view_.text;
     if (searching_) {
       for (const Field& f : h.fields) {
-        const std::string line = std::string(f.name) + ": " + DecodeHeaderText(TrimBlanks(f.value));
+        const std::string_view value = TrimBlanks(f.value);
+        // Mostly plain text: looked at where it stands.
+        if (value.find("=?") == std::string_view::npos && !HasHighByte(value)) {
+          found_ = found_ || Contains(std::string(f.name) + ": " + std::string(value), needle_, ignore_case_);
+          continue;
+        }
+        const std::string line = std::string(f.name) + ": " + DecodeHeaderText(value);
         if (Contains(line, needle_, ignore_case_)) found_ = true;
       }
       return;
@@ -546,12 +548,30 @@ class Walk {
     std::u32string page;
     page.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) page += NextCodePoint(utf8, i);
-    std::string out;
-    for (const std::string& line : htmstrip::HtmlToUtf8Text(page, kHtmlWidth)) {
+    // The converter breaks long words by bytes: a character cut in two at a line's
+    // end goes whole to the next line.
+    std::string out, carry;
+    for (const std::string& piece : htmstrip::HtmlToUtf8Text(page, kHtmlWidth)) {
+      std::string line = carry + piece;
+      carry.clear();
+      size_t lead = line.size();
+      while (lead > 0 && line.size() - lead < 4 && (uint8_t(line[lead - 1]) & 0xC0) == 0x80) --lead;
+      if (lead > 0 && uint8_t(line[lead - 1]) >= 0xC0) {
+        const uint8_t b = uint8_t(line[lead - 1]);
+        const size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        if (line.size() - (lead - 1) < need) {
+          carry = line.substr(lead - 1);
+          line.resize(lead - 1);
+        }
+      }
       out += line;
       out += '\n';
     }
-    return out;
+    out += carry;
+    if (IsValidUtf8(out)) return out;
+    std::string fixed;
+    for (size_t i = 0; i < out.size();) AppendUtf8(fixed, NextCodePoint(out, i));
+    return fixed;
   }
 
   // A part as it stands in the source, its lines as they are (UTF-8 or code page 437).
@@ -561,7 +581,12 @@ class Walk {
   // byte per character, else converted.
   void Search(const std::string& bytes, const std::string& charset) {
     std::string n;
-    if (charset.empty() || charset == "us-ascii" || charset == "utf-8") {
+    if (charset == "utf-8" || charset == "utf8") {
+      // A valid UTF-8 needle matches the bytes where it matches them repaired.
+      found_ = found_ || Contains(bytes, needle_, ignore_case_);
+      return;
+    }
+    if (charset.empty() || charset == "us-ascii") {
       if (IsValidUtf8(bytes)) {
         found_ = found_ || Contains(bytes, needle_, ignore_case_);
         return;

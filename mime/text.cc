@@ -348,34 +348,32 @@ std::string DecodeBase64(std::string_view in, bool* clean) {
 
 // As Python's binascii.a2b_qp reads it, so a saved part equals what Python saves.
 std::string DecodeQuotedPrintable(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  const size_t n = in.size();
-  size_t i = 0;
-  while (i < n) {
-    const char* eq = static_cast<const char*>(std::memchr(in.data() + i, '=', n - i));
-    const size_t stop = eq ? size_t(eq - in.data()) : n;
-    out.append(in.data() + i, stop - i);
-    i = stop;
-    if (i >= n) break;
-    ++i;  // the '='
-    if (i >= n) break;
-    const char c = in[i];
-    if (c == '\n' || c == '\r') {  // soft line break
-      if (c != '\n') {
-        while (i < n && in[i] != '\n') ++i;
-      }
-      if (i < n) ++i;
-    } else if (c == '=') {
-      out += '=';
-      ++i;
-    } else if (i + 1 < n && HexValue(c) >= 0 && HexValue(in[i + 1]) >= 0) {
-      out += char(HexValue(c) * 16 + HexValue(in[i + 1]));
-      i += 2;
+  // Written through a pointer into room for the whole input: the output is never longer.
+  std::string out(in.size(), '\0');
+  char* o = out.data();
+  const char* p = in.data();
+  const char* const e = p + in.size();
+  while (p < e) {
+    const char c = *p++;
+    if (c != '=') {
+      *o++ = c;
+      continue;
+    }
+    if (p >= e) break;
+    if (*p == '\n' || *p == '\r') {  // soft line break
+      while (p < e && *p != '\n') ++p;
+      if (p < e) ++p;
+    } else if (*p == '=') {
+      *o++ = '=';
+      ++p;
+    } else if (p + 1 < e && HexValue(p[0]) >= 0 && HexValue(p[1]) >= 0) {
+      *o++ = char(HexValue(p[0]) * 16 + HexValue(p[1]));
+      p += 2;
     } else {
-      out += '=';
+      *o++ = '=';
     }
   }
+  out.resize(size_t(o - out.data()));
   return out;
 }
 

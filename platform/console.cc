@@ -63,7 +63,11 @@ void Console::Write(std::string_view text) {
 }
 
 void Console::Put(char32_t ch) {
-  CellAt(row_, col_) = Cell{ch, uint8_t(fg_), uint8_t(bg_)};
+  // Half of a wide character written over takes the other half with it.
+  Cell& cell = CellAt(row_, col_);
+  if (cell.ch == kWideTail && ch != kWideTail && col_ > 1) CellAt(row_, col_ - 1).ch = U' ';
+  if (col_ < kScreenCols && CellAt(row_, col_ + 1).ch == kWideTail) CellAt(row_, col_ + 1).ch = U' ';
+  cell = Cell{ch, uint8_t(fg_), uint8_t(bg_)};
   ++col_;
 }
 

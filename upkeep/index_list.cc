@@ -43,6 +43,8 @@ std::string WithMark(std::string line, int mark) {
 constexpr int kFirstListRow = 4;
 // Where the sender (or addressee) and the subject stand in the list line.
 constexpr int kWhoCol = 18, kWhoWidth = 21, kSubjectCol = 39, kSubjectWidth = 35;
+// The whole fields in the entry lines: a blank, then 27 characters of the sender (or
+// addressee) in the first, 69 of the subject in the second.
 
 // The number column of a list line: the entry's own field holds four characters, so a
 // larger number is the item's place, shown in full; a number of more than five digits
@@ -193,12 +195,14 @@ void IndexList::DrawRow(int i) {
       c_.Write(WithMark(std::string(80, ' '), MarkValue(n)));
     } else {
       c_.Write(WithNumber(IndexListLine(line1, line2, MarkValue(n), s_.FromColumn != 0), n));
-      // The index keeps the source's bytes; the list shows them decoded.
-      const std::string line = IndexListLine(line1, line2, 0, true), to = IndexListLine(line1, line2, 0, false);
-      const std::string who = DecodedListField(std::string_view(s_.FromColumn ? line : to).substr(kWhoCol - 1, kWhoWidth),
+      // The index keeps the source's bytes; the list shows them decoded, from the
+      // whole field the index holds (an encoded word is longer than what it shows).
+      std::string_view l1 = line1, l2 = line2;
+      l2 = l2.substr(0, l2.find('\r'));
+      const std::string who = DecodedListField(l1.substr(std::min(l1.size(), size_t(s_.FromColumn ? 24 : 52)), 28),
                                                kWhoWidth, c_.Utf8Terminal());
       const std::string subject =
-          DecodedListField(std::string_view(line).substr(kSubjectCol - 1, kSubjectWidth), kSubjectWidth, c_.Utf8Terminal());
+          DecodedListField(l2.substr(std::min(l2.size(), size_t(10)), 70), kSubjectWidth, c_.Utf8Terminal());
       if (!who.empty() && c_.Locate(row, kWhoCol)) c_.WriteUtf8(who);
       if (!subject.empty() && c_.Locate(row, kSubjectCol)) c_.WriteUtf8(subject);
     }

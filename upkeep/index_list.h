@@ -9,8 +9,8 @@ namespace kv {
 // The 80-character list line of an entry (two index lines) with its mark text over
 // columns 75-80; FromColumn picks the sender or the addressee.
 std::string IndexListLine(std::string line1, std::string line2, int mark, bool from_column);
-// A field of the list line (sender or subject, `width` columns) as the list shows
-// it decoded: encoded words decoded (a word cut short as far as it goes), UTF-8
+// A field of an index entry (sender or subject, as the entry holds it) as the list
+// shows it decoded in `width` columns: encoded words decoded (a word cut short as far as it goes), UTF-8
 // text as characters where the terminal shows UTF-8, cut or padded to its columns,
 // as UTF-8. "" when the field shows as it stands (code page 437).
 std::string DecodedListField(std::string_view raw, int width, bool utf8_terminal);

@@ -446,6 +446,11 @@ Step ItemViewer::Wrap() {
 }
 
 Step ItemViewer::DecodeBlock() {
+  // A part line of the decoded view needs no marks: the part is saved as it is.
+  if (SavePartOfLine(app_)) {
+    Redraw();
+    return Step::Stay;
+  }
   if (v_.block_start == 0) {
     StatusPrompt(app_);
     c_.Write("At least START LINE for DECODING must be marked ! [Press any key to go back]");

@@ -200,7 +200,7 @@ class FolderSearch {
       item = std::string_view(item_.data(), got);
     }
     if (cr_rule_) item = item.substr(0, item.find(kCtrlZ));
-    return mime::NeedsDecodedView(item) && mime::DecodedContains(item, decoded_text_, false);
+    return mime::DecodedContains(item, decoded_text_, false);
   }
   int64_t FileSize() const { return file_.Length(); }
 

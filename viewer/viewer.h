@@ -12,6 +12,9 @@
 namespace kv {
 
 struct App;
+namespace mime {
+struct Part;
+}
 class LineReader;
 
 // Shows the loaded item; returns with CurrentItem set, or loaded.stop for leaving.
@@ -64,5 +67,12 @@ std::string StatusLineEditor(App& app, const std::string& text, int follow_from 
 // Ctrl+F8 with a block start set: true when decoded (the caller clears the block and
 // redraws), false when cancelled.
 bool Decode(App& app);
+// Ctrl+F8 in the decoded view on the line that names a part: saves the part decoded
+// under its own file name (or one typed instead), without marks. false when the
+// cursor line names no part (the caller goes on with Decode), else true.
+bool SavePartOfLine(App& app);
+// The name a part is saved under: its own file name without any folder of it (only
+// what follows the last slash), in code page 437, or PARTn.BIN.
+std::string PartFileName(const mime::Part& p);
 
 }  // namespace kv

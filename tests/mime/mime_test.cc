@@ -8,6 +8,7 @@
 #include <string>
 
 #include "mime/mime.h"
+#include "platform/unicode.h"
 #include "support/test_app.h"
 
 namespace kv::mime {
@@ -208,6 +209,20 @@ TEST(DecodedView, HugeAndHostileInputEndsQuickly) {
       }
     }
     EXPECT_LE(v.parts.size(), 10001u) << c.what;
+  }
+}
+
+// Whatever bytes a message holds, the view is UTF-8 the screen can take.
+TEST(DecodedView, IsValidUtf8WhateverTheBytes) {
+  const std::string cases[] = {
+      Mail("Content-Type: m\xFE\xD7part/mixed; boundary=b\nContent-Transfer-Encoding: x\xFF\n", "--b\n\ntext\n"),
+      Mail("Content-Type: text/html\n", "<p>" + std::string(300, '\xC6') + "</p>\n"),  // a long word, cut by bytes
+      Mail("Content-Type: text/html; charset=utf-8\n", "<p>" + [] { std::string s; for (int i = 0; i < 100; ++i) s += "\xE6\x97\xA5"; return s; }() + "</p>"),
+      Mail("Content-Type: text/plain; charset=x\x81y\n", "\x81\n"),
+  };
+  for (const std::string& m : cases) {
+    DecodedView v = DecodeMessage(m);
+    EXPECT_TRUE(IsValidUtf8(v.text)) << v.text;
   }
 }
 

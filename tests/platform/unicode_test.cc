@@ -106,6 +106,22 @@ TEST(ScreenCells, Utf8TextTakesColumnsAsTheTerminalShowsIt) {
     EXPECT_EQ(con.Col(), c.cursor) << c.text;
   }
   EXPECT_EQ(TextColumns(con.RowUtf8(1)), 80);
+
+  // Text written over half of a wide character leaves no half of it behind.
+  struct {
+    int col;
+    std::string over, row;
+  } halves[] = {{2, "x", "\xE2\x82\xAC" "x \xE6\x9C\xAC"},   // over the first half
+                {3, "x", "\xE2\x82\xAC" " x\xE6\x9C\xAC"},   // over the second
+                {3, "\xE6\x9C\xAC", "\xE2\x82\xAC" " \xE6\x9C\xAC"}};  // a wide one over two halves
+  for (const auto& h : halves) {
+    con.Clear();
+    con.WriteUtf8("\xE2\x82\xAC" "\xE6\x97\xA5" "\xE6\x9C\xAC");  // euro, then two wide ones
+    con.Locate(1, h.col);
+    con.WriteUtf8(h.over);
+    EXPECT_EQ(con.RowUtf8Trimmed(1), h.row) << h.col << " " << h.over;
+    EXPECT_EQ(TextColumns(con.RowUtf8(1)), 80) << h.col << " " << h.over;
+  }
 }
 
 }  // namespace

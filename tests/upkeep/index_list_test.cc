@@ -139,8 +139,10 @@ TEST(IndexList, ShowsSendersAndSubjectsDecoded) {
     std::string who_shown, subject_shown;  // UTF-8, trimmed
   } cases[] = {
       {"encoded words", "=?utf-8?q?J=C3=BCrgen?= <j@x.de>",
-       "=?UTF-8?B?R3LDvMOfZSBhdXMgTcO8bmNoZW4g4oCTIFRlcm1pbg==?=", true, "J\xC3\xBCrge",
-       "Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnch"},  // the words are cut in the index: what decodes shows
+       "=?UTF-8?B?R3LDvMOfZSBhdXMgTcO8bmNoZW4g4oCTIFRlcm1pbg==?=", true, "J\xC3\xBCrgen <j@",
+       "Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen \xE2\x80\x93 Termin"},  // the sender is cut in the index
+      {"a word cut in the index", "x", "=?UTF-8?B?" + [] { std::string s; for (int i = 0; i < 20; ++i) s += "QUFB"; return s; }() + "?=", true, "x",
+       std::string(34, 'A')},
       {"Japanese", "x@y.jp", "=?utf-8?b?5pel5pys6Kqe44Gu?=", false, "x@y.jp",
        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE"},
       {"UTF-8 bytes on a UTF-8 terminal", "M\xC3\xBCller", "Sch\xC3\xB6n", true, "M\xC3\xBCller", "Sch\xC3\xB6n"},
