@@ -140,6 +140,8 @@ void TakeLine(Reading& r, const std::string& line) {
     s.DisplayWidth = std::clamp(n, 10, 80);
   } else if (is("wrapp")) {
     s.WrapLines = n > 0;
+  } else if (is("decoded view")) {
+    s.DecodedView = n > 0;
   } else if (is("height of s")) {
     s.ScreenRows = std::clamp(n, 10, 50);
     s.TextRows = s.ScreenRows - 1;

@@ -1,5 +1,6 @@
 // Start-up and the source-selection loop: which file, directory or series to read,
 // and in which reading mode.
+#include "frame/item_loop.h"
 #include "frame/main_loop.h"
 
 #include <optional>

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/app.h"
+#include "output/output.h"
 #include "common/prompts.h"
 #include "output/reply.h"
 #include "output/transfer.h"
@@ -112,7 +113,8 @@ struct Written {
 Written WriteBlock(App& app, Target& out) {
   const ViewerState& v = app.view;
   const int first = std::max(1, v.block_start);
-  const int last = std::min(v.block_end ? v.block_end : v.block_start, app.loaded.ShownLineCount);
+  int last = v.block_end ? v.block_end : v.block_start;
+  if (!HasLine(app, last)) last = app.loaded.ShownLineCount;
   for (int n = first; n <= last; ++n)
     if (int rc = out.WriteLine(TrimRight(FetchWholeLine(app, n)))) return {rc, false};
   return {};

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/item_loop.h"
 #include "browser/browser.h"
 #include "frame/main_loop.h"
 #include "common/prompts.h"
