@@ -62,6 +62,7 @@ void TitleBar(App& app) {
 }
 
 std::string FormatLabel(const App& app) {
+  if (app.maildir.open && app.s.ReadingMode == Mode::FileSeries) return "Maildir";
   switch (app.s.ReadingMode) {
     case Mode::MailNews: return "News/Mail";
     case Mode::FileSeries: return "File-Series";
@@ -75,7 +76,8 @@ std::string FormatLabel(const App& app) {
 void StatusLine(App& app, int current, int count) {
   StatusPrompt(app);
   Console& c = app.con;
-  c.Write(app.s.SeriesActive ? "File#" : "Msg.#");
+  const bool files = app.s.SeriesActive && !(app.maildir.open && app.s.ReadingMode == Mode::FileSeries);
+  c.Write(files ? "File#" : "Msg.#");
   c.Write(NumberText(current));
   c.Write(" of");
   c.Write(NumberText(count));
