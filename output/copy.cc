@@ -25,7 +25,7 @@ const char* const kPrinterNotReady =
 const char* const kBadTarget =
     "Bad target File/Path; or: Disk full, or Printer not ready !       [any key]";
 const char* const kCutBack =
-    "Write error (disk full ?) - the target is cut back to its old length ! [any key]";
+    "Write error (disk full ?) - target cut back to its old length !  [any key]";
 const char* const kSourceUnreadable =
     "The item cannot be read from its file - transfer stopped !  [any key] ";
 
@@ -37,6 +37,10 @@ class Target {
       printer_ = true;
       return app.fs.OpenPrinter(name, stream_);
     }
+    fs_ = &app.fs;
+    name_ = name;
+    FileId id;
+    created_ = app.fs.Identity(name, id) != 0;
     if (int rc = app.fs.Open(name, OpenMode::Append, file_)) return rc;
     old_length_ = file_.Length();
     return file_.Append("");  // the test write of nothing
@@ -61,6 +65,9 @@ class Target {
       if (file_.Truncate(old_length_) != 0) file_.Truncate(old_length_);
       file_.Close();
     }
+    // One this transfer made goes again, rather than stay empty.
+    if (created_ && fs_) fs_->Delete(name_);
+    created_ = false;
   }
   bool IsPrinter() const { return printer_; }
 
@@ -69,6 +76,9 @@ class Target {
   PrinterStream stream_;
   bool printer_ = false;
   int64_t old_length_ = 0;
+  DosFs* fs_ = nullptr;
+  std::string name_;
+  bool created_ = false;
 };
 
 // The file of the current item and where the item lies in it (until 0: to the end).
@@ -189,7 +199,12 @@ TransferEnd CopyToTarget(App& app, const std::string& target) {
 
 bool TestListTarget(App& app, const std::string& target) {
   // Items are joined into a mail file, never into the folder they come from.
-  if (DosFs::IsPrinterDevice(target) || IsSourceFile(app, target)) {
+  if (!DosFs::IsPrinterDevice(target) && IsSourceFile(app, target)) {
+    ErrorBeep(app);
+    Message(app, "Target is this folder or its index file: choose another  [any key]");
+    return false;
+  }
+  if (DosFs::IsPrinterDevice(target)) {
     BadTargetMessage(app);
     return false;
   }

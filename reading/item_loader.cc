@@ -237,6 +237,7 @@ bool LongItemPrompt(App& app) {
   }
   app.con.Column(wrap ? 61 : 62);
   app.con.Write("...please wait...");
+  app.con.Refresh();
   TextColors(app);
   return true;
 }

@@ -219,7 +219,9 @@ void IndexList::DrawRows() {
 
 void IndexList::DrawScreen() {
   TitleBar(app_);
-  c_.Write(NumberText(Count()) + "Mail/News items in File: " + s_.SourceFile);
+  // A fuzzy folder is called by its own kind, as the viewer's status line does.
+  const std::string kind = s_.ReadingMode == Mode::MailFuzzy ? FormatLabel(app_) : "Mail/News";
+  c_.Write(NumberText(Count()) + kind + " items in File: " + s_.SourceFile);
   DrawHeadings();
   DrawRows();
   NavLine();
@@ -468,6 +470,7 @@ void IndexList::ToggleFromColumn() {
 void IndexList::StoreWithFlushList() {
   StatusPrompt(app_);
   c_.Write("...Updating Index / writing FLUSHIT.KVL & GETTIT.KVL:  ...please wait...");
+  c_.Refresh();  // the work below reads no key: show the message now
   AttentionBeep(app_);
   // The flush list is written from this key whatever the switch says.
   const int mode = s_.FlushListMode;
@@ -479,6 +482,7 @@ void IndexList::StoreWithFlushList() {
 void IndexList::MarkAllDeleted() {
   StatusPrompt(app_);
   c_.Write("Marking all items to DELETE...Updating Index ...please wait...");
+  c_.Refresh();
   for (int n = 1; n <= Count(); ++n)
     if (int16_t* m = MarkOf(n)) *m = 1;
   StoreMarks(app_);
@@ -591,6 +595,7 @@ IndexList::Step IndexList::ConfirmRewrite(int action, const char* question) {
     StatusPrompt(app_);
     c_.Write("... Rewriting file and index                               ... please wait...");
   }
+  c_.Refresh();  // the rewrite reads no key: show the message now
   Rewrite(app_);
   return Step::Leave;
 }

@@ -309,6 +309,7 @@ ViewerStep FindInFolder(App& app, bool from_index_list) {
     AttentionBeep(app);
     StatusPrompt(app);
     app.con.Write("Found in Msg#" + NumberText(found) + "/ reading \xfe\xfe\xfe");
+    app.con.Refresh();  // shown while the item loads
     TextColors(app);
     CloseSource(app);
     return ViewerStep::ToLoader;

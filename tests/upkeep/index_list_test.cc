@@ -436,6 +436,17 @@ TEST(IndexList, KeyAtAMenuPageIsCarriedOut) {
   EXPECT_EQ(l.ShotAt(5).Row(25).substr(0, 14), " [^PgUp/^PgDn]");
 }
 
+TEST(IndexList, TitleNamesTheFolderKind) {
+  for (const auto& [mode, title] : {std::pair{Mode::MailNews, "  100 Mail/News items in File: C:\\MAIL\\BOX.TXT"},
+                                    std::pair{Mode::MailFuzzy, "  100 Mail/fuzzy items in File: C:\\MAIL\\BOX.TXT"},
+                                    std::pair{Mode::MailMbox, "  100 Mail/News items in File: C:\\MAIL\\BOX.TXT"}}) {
+    List l;
+    l.app.s.ReadingMode = mode;
+    ASSERT_TRUE(l.Show("<Esc>"));
+    EXPECT_EQ(l.ShotAt(0).Trimmed(2), title);
+  }
+}
+
 TEST(IndexList, EnterOrEscEndsTheMenu) {
   List l;
   ASSERT_TRUE(l.Show("<Space><Esc><Space><Space><Enter><Down><Enter>"));
@@ -461,6 +472,7 @@ TEST_P(RewriteConfirmations, AskAndSetPendingAction) {
   EXPECT_EQ(yes.app.s.PendingAction, c.action);
   EXPECT_EQ(yes.con.RowTextTrimmed(25),
             " ... Rewriting file and index                               ... please wait...");
+  EXPECT_TRUE(yes.con.StatusShown(" ... Rewriting file and index"));  // before the rewrite ran
   List no;
   ASSERT_TRUE(no.Show(std::string(c.key) + "x<Esc>"));
   EXPECT_EQ(no.app.s.PendingAction, 0);

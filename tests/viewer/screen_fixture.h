@@ -49,9 +49,18 @@ class SnapConsole : public ScriptConsole {
     s.cursor_row = Row();
     s.cursor_col = Col();
     shots.push_back(std::move(s));
+    shown_status.push_back(RowText(Rows()));
     return ScriptConsole::WaitKey();
   }
+  void Refresh() override { shown_status.push_back(RowText(Rows())); }
   std::vector<Shot> shots;  // shots[k]: the screen when key k (0-based) was awaited
+  // The status row each time the screen reached the terminal (a refresh or a key wait).
+  std::vector<std::string> shown_status;
+  bool StatusShown(const std::string& text) const {
+    for (const std::string& r : shown_status)
+      if (r.find(text) != std::string::npos) return true;
+    return false;
+  }
 };
 
 // Text colours are 0 on 7; the prompt colours the same pair swapped.
@@ -180,8 +189,8 @@ inline void SetUpFolder(ScreenApp& t, int n, int current = 1) {
   std::string text;
   for (int i = 1; i <= n; ++i) {
     std::string item = "From: Sender " + std::to_string(i) + "\r\n\r\nBody " + std::to_string(i);
-    item.resize(98, 'x');
-    text += item + "\r\n";  // 100 bytes per item
+    item.resize(95, 'x');
+    text += item + "\r\n.\r\n";  // 100 bytes per item, each a News/Mail item
   }
   t.base.dir.Write("MAIL/BOX.TXT", text);
   t.base.dir.Write("MAIL/BOX.T_X", IndexText(NumberedEntries(n), (long long)text.size()));

@@ -233,6 +233,9 @@ TEST_P(FindInFolderTest, FindsTheNextItem) {
     EXPECT_EQ(f.Tones(), Tones{kAttentionBeep});
     EXPECT_EQ(f.con.RowTextTrimmed(25),
               " Found in Msg# " + std::to_string(c.found) + " / reading \xfe\xfe\xfe");
+    // On the terminal before the item is read, and the search's own message before it.
+    EXPECT_TRUE(f.con.StatusShown(" Found in Msg# " + std::to_string(c.found) + " / reading"));
+    EXPECT_TRUE(f.con.StatusShown("through whole FOLDER -- please wait"));
   } else {
     EXPECT_EQ(f.app.s.CurrentItem, c.current);
     EXPECT_EQ(f.Tones(), Tones{kErrorBeep});
@@ -338,15 +341,17 @@ TEST(FindInFolder, LfOnlyFolderIsSearchedLikeCrLf) {
 }
 
 TEST(FindInFolder, FindsAStringAcrossTwoReadBlocks) {
-  // The needle starts 3 bytes before the end of the first 1 MiB block read.
+  // The needle starts 3 bytes before the end of the first 1 MiB block read, which
+  // begins at item 2's start.
   Searcher f(2, 1);
   std::string text = "From: One\r\n\r\nBody\r\n";
   f.app.items.start[2] = int64_t(text.size()) + 1;
+  const size_t at = text.size() + (1u << 20) - 3;  // 0-based
   text += "From: Two\r\n\r\n";
-  const size_t at = (1u << 20) - 3;
   while (text.size() + 144 < at) text += std::string(70, 'y') + "\r\n";
   text += std::string(at - text.size() - 2, 'y') + "\r\n";
   text += "needle\r\n";
+  ASSERT_EQ(text.find("needle"), at);
   f.base.dir.Write("MAIL/BOX.TXT", text);
   ASSERT_TRUE(f.View("<C-F7>needle<Enter><Enter>"));
   EXPECT_EQ(f.app.s.CurrentItem, 2);
