@@ -56,6 +56,10 @@ void FlushOne(const char* eol_name, const std::string& eol) {
   FindIndex(b.app);
   IndexCheck(b.app);
   b.app.items.mark[size_t(kItems / 2)] = 1;
+  // A user's folder and index are on disk before the flush: the input just written is
+  // synced first, or the flush's sync of the folder would write all of it, not only
+  // what the flush changed.
+  CommandSeconds("sync '" + host + "' '" + dir.path() + "/BOX.T_X'");
   // cp reads the folder from the page cache as the rewrite does; both flush to disk.
   const std::string cp = "cp '" + host + "' '" + dir.path() + "/COPY' && sync '" + dir.path() + "/COPY'";
   CommandSeconds(cp);

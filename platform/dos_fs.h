@@ -311,12 +311,13 @@ class DosFs {
   // Replaces the text of an open, locked folder by a complete work file in place, so
   // the folder keeps its inode, links, owner and attributes and a program that holds
   // it open still writes into it; bytes after `covered` (mail delivered since the copy
-  // was made) follow the new text. Then the work index takes the name `index`. A
+  // was made) follow the new text. The new text begins with the folder's first `kept`
+  // bytes, which stay where they are: the work file holds only what follows them. Then the work index takes the name `index`. A
   // record beside the work file lets RecoverFolder finish this when the run dies; an
   // error after the text began to change (`begun`) leaves that record and the work
   // files for it.
-  int ReplaceContents(DosFile& folder, int64_t covered, WorkFile& work, WorkFile& work_index,
-                      std::string_view index, bool& begun);
+  int ReplaceContents(DosFile& folder, int64_t covered, int64_t kept, WorkFile& work,
+                      WorkFile& work_index, std::string_view index, bool& begun);
   struct Recovery {
     bool lock_removed = false;  // the folder's lock file of a run that died
     int work_removed = 0;       // work files of such runs in its directory

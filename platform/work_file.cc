@@ -22,6 +22,16 @@ namespace kv {
 
 namespace {
 
+// Every file written here is synced when it is complete: its bytes start on their way
+// to the disk a few megabytes at a time while the rest is written, so that sync has
+// little left to wait for.
+void StartWriteBack(int fd, off_t& from, off_t to) {
+  constexpr off_t kStep = off_t(8) << 20;
+  if (to - from < kStep) return;
+  ::sync_file_range(fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+  from = to;
+}
+
 std::string HostDir(const std::string& host) {
   size_t cut = host.find_last_of('/');
   if (cut == std::string::npos) return ".";
@@ -80,7 +90,9 @@ int DosFile::AppendFrom(DosFile& from, int64_t pos, int64_t n, int64_t& copied) 
   constexpr int64_t kChunk = int64_t(1) << 20;
   bool kernel = true;
   std::vector<char> buf;
+  off_t flushed = out;
   while (copied < n) {
+    StartWriteBack(fd_, flushed, out);
     const size_t want = size_t(std::min(n - copied, kChunk));
     NoteDiskChange();
     ssize_t c = -1;
@@ -326,14 +338,16 @@ long WorkPid(const std::string& name) {
 }
 
 // What a rewrite in place needs to be finished by another run: the folder, the
-// complete work copy of its new text (`length` bytes), the work index and the index it
-// replaces, and where mail delivered meanwhile begins (`from`, never before the end
-// of the new text, so writing that text never covers it). Before the file is cut back
-// to the new text, the record notes the end it had and a hash of the bytes to be cut:
-// after a kill, those tell a file not yet cut from one cut and written to since.
+// complete work copy of its new text from `base` on (the bytes before are the folder's
+// own and stay as they are; `length` is the whole new text), the work index and the
+// index it replaces, and where mail delivered meanwhile begins (`from`, never before
+// the end of the new text, so writing that text never covers it). Before the file is
+// cut back to the new text, the record notes the end it had and a hash of the bytes
+// to be cut: after a kill, those tell a file not yet cut from one cut and written to
+// since.
 struct Redo {
   std::string folder, work, index, index_work;
-  int64_t length = 0, from = 0;
+  int64_t base = 0, length = 0, from = 0;
   int phase = 0;  // 0 writing the text, 1 cutting the file, 2 the index is left
   int64_t cut_end = 0;
   uint64_t cut_hash = 0;
@@ -343,7 +357,7 @@ std::string RedoText(const Redo& r) {
   return "folder " + r.folder + "\nwork " + r.work + "\nindex " + r.index + "\nindexwork " +
          r.index_work + "\nlength " + std::to_string(r.length) + "\nfrom " + std::to_string(r.from) +
          "\nphase " + std::to_string(r.phase) + "\ncut " + std::to_string(r.cut_end) + " " +
-         std::to_string(r.cut_hash) + "\n";
+         std::to_string(r.cut_hash) + "\nbase " + std::to_string(r.base) + "\n";
 }
 
 bool ParseRedo(const std::string& text, Redo& r) {
@@ -364,7 +378,10 @@ bool ParseRedo(const std::string& text, Redo& r) {
     else if (key == "indexwork") r.index_work = value;
     else if (key == "length") r.length = std::atoll(value.c_str());
     else if (key == "from") r.from = std::atoll(value.c_str());
-    else if (key == "phase") r.phase = std::atoi(value.c_str());
+    else if (key == "base") {
+      r.base = std::atoll(value.c_str());
+      --fields;  // not needed: a record without it covers the whole text
+    } else if (key == "phase") r.phase = std::atoi(value.c_str());
     else if (key == "cut") {
       char* end = nullptr;
       r.cut_end = std::strtoll(value.c_str(), &end, 10);
@@ -373,7 +390,7 @@ bool ParseRedo(const std::string& text, Redo& r) {
       --fields;
     }
   }
-  return fields == 8 && !r.folder.empty() && !r.work.empty();
+  return fields == 8 && !r.folder.empty() && !r.work.empty() && r.base >= 0 && r.base <= r.length;
 }
 
 // FNV-1a of bytes [from, to) of a file, at most the first 64 KiB of them.
@@ -422,17 +439,18 @@ int ApplyRedo(int fd, const std::string& record, Redo& r) {
     return DosError(e ? e : EIO);
   };
   // Bytes a cut-short run added after its last record are added again.
-  if (SizeOf(work) < r.length) return fail(EIO);
-  if (SizeOf(work) > r.length && ::ftruncate(work, off_t(r.length)) != 0) return fail(errno);
+  const int64_t base = r.base;
+  if (SizeOf(work) < r.length - base) return fail(EIO);
+  if (SizeOf(work) > r.length - base && ::ftruncate(work, off_t(r.length - base)) != 0) return fail(errno);
   std::vector<char> buf(size_t(1) << 20);
-  int64_t written = 0;
+  int64_t written = base;
   for (bool first = true;; first = false) {
     const off_t size = SizeOf(fd);
     if (size > r.from) {
       std::string late;
       NoteDiskChange();
       if (!ReadAllAt(fd, late, off_t(r.from), size) ||
-          !WriteAllAt(work, late.data(), late.size(), off_t(r.length)) || ::fsync(work) != 0)
+          !WriteAllAt(work, late.data(), late.size(), off_t(r.length - base)) || ::fsync(work) != 0)
         return fail(errno ? errno : ENOSPC);
       r.length += int64_t(late.size());
       r.from = std::max(r.from + int64_t(late.size()), r.length);
@@ -464,11 +482,13 @@ int ApplyRedo(int fd, const std::string& record, Redo& r) {
       if (::ftruncate(fd, off_t(r.length)) != 0) return fail(errno);
     }
     bool kernel = true;  // copied in the kernel where the file systems allow it
+    off_t flushed = off_t(written);
     for (off_t at = off_t(written); at < r.length;) {
+      StartWriteBack(fd, flushed, at);
       const size_t want = std::min<size_t>(buf.size() * 8, size_t(r.length - at));
       NoteDiskChange();
       if (kernel) {
-        off_t in_at = at, out_at = at;
+        off_t in_at = at - off_t(base), out_at = at;
         ssize_t c = ::copy_file_range(work, &in_at, fd, &out_at, want, 0);
         if (c > 0) {
           at += c;
@@ -479,7 +499,7 @@ int ApplyRedo(int fd, const std::string& record, Redo& r) {
           return fail(errno);
         kernel = false;
       }
-      ssize_t got = ::pread(work, buf.data(), std::min(buf.size(), want), at);
+      ssize_t got = ::pread(work, buf.data(), std::min(buf.size(), want), at - off_t(base));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return fail(got < 0 ? errno : EIO);
       if (!WriteAllAt(fd, buf.data(), size_t(got), at)) return fail(errno ? errno : ENOSPC);
@@ -580,15 +600,16 @@ int DosFs::DotLock(std::string_view dos, WorkFile& lock) {
   return err::kFileExists;
 }
 
-int DosFs::ReplaceContents(DosFile& folder, int64_t covered, WorkFile& work, WorkFile& work_index,
-                           std::string_view index, bool& begun) {
+int DosFs::ReplaceContents(DosFile& folder, int64_t covered, int64_t kept, WorkFile& work,
+                           WorkFile& work_index, std::string_view index, bool& begun) {
   begun = false;
-  if (folder.fd_ < 0 || !work.Exists()) return err::kPermission;
+  if (folder.fd_ < 0 || !work.Exists() || kept < 0 || kept > covered) return err::kPermission;
   if (int rc = work.file.Flush()) return rc;
   if (int rc = folder.Flush()) return rc;
   const int fd = folder.fd_;
   Redo r;
   r.work = work.host_;
+  r.base = kept;
   if (work_index.Exists()) {
     std::string ihost;
     if (int rc = Resolve(index, ihost)) return rc;
@@ -612,7 +633,7 @@ int DosFs::ReplaceContents(DosFile& folder, int64_t covered, WorkFile& work, Wor
     if (rc != 0) return rc;
   }
   if (int rc = work.file.Sync()) return rc;
-  r.length = SizeOf(work.file.fd_);
+  r.length = kept + SizeOf(work.file.fd_);
   r.from = std::max<int64_t>(std::max<int64_t>(size, covered), r.length);
   const std::string record = InDir(HostDir(work.host_), kRedoPrefix + std::to_string(getpid()));
   if (int rc = WriteRedo(record, r)) {

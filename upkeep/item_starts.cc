@@ -9,11 +9,12 @@ namespace kv {
 
 namespace {
 
-// The line that ends right before `start`, by the folder's line rule; false when
-// `start` is no line start or the line is longer than the window read.
-bool LineBefore(DosFile& f, int64_t start, bool lf, std::string& line) {
-  constexpr int64_t kWindow = 4096;
-  const int64_t from = std::max<int64_t>(1, start - kWindow);
+// The line that ends right before `start`, by the folder's line rule, read from a
+// window of `window` bytes before it; false when `start` is no line start or the
+// line does not fit the window (`longer` then tells which).
+bool LineIn(DosFile& f, int64_t start, bool lf, int64_t window, std::string& line, bool& longer) {
+  longer = false;
+  const int64_t from = std::max<int64_t>(1, start - window);
   std::string buf(size_t(start - from + 1), '\0');  // one byte more: what follows a CR
   size_t got = 0;
   if (f.ReadAt(from, buf.data(), buf.size(), got) != 0 || got + 1 < buf.size()) return false;
@@ -46,9 +47,21 @@ bool LineBefore(DosFile& f, int64_t start, bool lf, std::string& line) {
       break;
     }
   }
-  if (begin == 0 && from > 1) return false;  // longer than the window: no rule's line
+  if (begin == 0 && from > 1) {
+    longer = true;
+    return false;
+  }
   line.assign(v.substr(begin));
   return true;
+}
+
+// The same from a window of 4 KiB (a longer line is no rule's line), tried first with
+// a small one: the line before an item start is mostly short, and a rewrite checks
+// every start of the folder.
+bool LineBefore(DosFile& f, int64_t start, bool lf, std::string& line) {
+  bool longer = false;
+  if (LineIn(f, start, lf, 128, line, longer)) return true;
+  return longer && LineIn(f, start, lf, 4096, line, longer);
 }
 
 }  // namespace

@@ -144,6 +144,10 @@ struct Output {
   // Bytes of a source still to be appended: consecutive items go in one copy.
   DosFile* copy_from = nullptr;
   int64_t copy_start = 0, copy_end = 0;
+  // A text rewritten in place: while it is the source's own bytes at their own places
+  // (`same_as`), they stay in the source and are not written (`kept` of them).
+  DosFile* same_as = nullptr;
+  int64_t kept = 0;
 };
 
 class Rewriter {
@@ -546,6 +550,11 @@ bool Rewriter::FlushCopy(Output& out) {
   DosFile* in = out.copy_from;
   out.copy_from = nullptr;
   const int64_t n = out.copy_end - out.copy_start;
+  if (in == out.same_as && out.copy_start == out.kept + 1) {
+    out.kept += n;
+    return true;
+  }
+  out.same_as = nullptr;
   int64_t copied = 0;
   if (int e = out.file->AppendFrom(*in, out.copy_start, n, copied)) return Fail(out.what, e);
   if (copied != n) {
@@ -558,6 +567,7 @@ bool Rewriter::FlushCopy(Output& out) {
 bool Rewriter::Write(Output& out, std::string_view bytes) {
   if (bytes.empty()) return true;
   if (!FlushCopy(out)) return false;
+  out.same_as = nullptr;
   if (int e = out.file->Append(bytes)) return Fail(out.what, e);
   out.length += int64_t(bytes.size());
   NoteTail(out, bytes);
@@ -861,8 +871,8 @@ bool Rewriter::Commit() {
   if (int e = work_index_.file.Sync()) return Fail("work index", e);
   if (!Series()) {
     bool begun = false;
-    const int e = app_.fs.ReplaceContents(src_, s_.SourceSize, work_, work_index_, s_.IndexFileName,
-                                          begun);
+    const int e = app_.fs.ReplaceContents(src_, s_.SourceSize, work_out_.kept, work_, work_index_,
+                                          s_.IndexFileName, begun);
     if (!begun) return Fail("folder", e);
     target_touched_ = false;  // the moved items are gone from the source: they stay there
     delivered_.clear();
@@ -946,6 +956,8 @@ void Rewriter::Run() {
   work_out_.lf = Series() ? false : src_lf_;
   work_out_.mbox = src_postmarks_;
   work_out_.byte_sizes = s_.ReadingMode == Mode::MailMbox;
+  // The folder's text is replaced in place from its first changed byte on.
+  if (!Series()) work_out_.same_as = &src_;
   if (Series() && s_.ItemCount >= 1) {
     DosFile first;
     if (app_.fs.Open(s_.SeriesPath + SeriesMemberName(app_, 1), OpenMode::Read, first) == 0)

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -119,11 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"JoinTarget", 4, 30, 40, 40, 40, 20000, true, "target"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The status row the child saw, to check the message as well.
+// The status row the child saw, to check the message as well. The first item goes,
+// so the whole text changes and the work copy must hold all of it.
 TEST(RewriteFaults, DiskFullSaysWhatFailed) {
   RewriteApp t;
   t.Write("MAIL/BOX.TXT", BigFolder(1, 40, 40));
   ASSERT_TRUE(t.Open("C:\\MAIL\\BOX.TXT"));
+  t.Mark(1, 1);
   int status = 0;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -146,6 +149,44 @@ TEST(RewriteFaults, DiskFullSaysWhatFailed) {
   ASSERT_GT(n, 0);
   EXPECT_EQ(std::string(buf, size_t(n)),
             " Rewrite failed (work file: disk full) - nothing changed [any key]|0|1");
+}
+
+// The bytes before the first item that goes stay where they are: the work copy holds
+// only the text from there on (a flush near the end of a folder needs room for that
+// much, not for the whole folder), and the folder ends as the whole new text.
+std::string watched_dir;
+int64_t largest_work_copy = 0;
+void WatchWorkCopy() {
+  for (auto& e : std::filesystem::directory_iterator(watched_dir))
+    if (e.path().filename().string().rfind("Kvl2temp", 0) == 0)
+      largest_work_copy = std::max(largest_work_copy, int64_t(std::filesystem::file_size(e.path())));
+}
+
+TEST(RewriteFaults, WorkCopyHoldsOnlyTheChangedTail) {
+  const std::vector<std::vector<int>> cases = {{40}, {33, 38}, {}, {25}, {2, 30}, {1}, {1, 40}};
+  for (const std::vector<int>& deleted : cases) {
+    SCOPED_TRACE(::testing::PrintToString(deleted));
+    RewriteApp t;
+    t.Write("MAIL/BOX.TXT", BigFolder(1, 40, 40));
+    ASSERT_TRUE(t.Open("C:\\MAIL\\BOX.TXT"));
+    for (int i : deleted) t.Mark(i, 1);
+    // The new text, and the part of it from the first item that goes on.
+    std::string expected, tail;
+    for (int i = 1; i <= 40; ++i) {
+      if (std::find(deleted.begin(), deleted.end(), i) != deleted.end()) continue;
+      expected += BigFolder(i, 1, 40);
+      if (!deleted.empty() && i > deleted.front()) tail += BigFolder(i, 1, 40);
+    }
+    watched_dir = t.Host("MAIL");
+    largest_work_copy = 0;
+    SetDiskChangeHook(WatchWorkCopy);
+    ASSERT_TRUE(t.Rewrite(3));
+    SetDiskChangeHook(nullptr);
+    EXPECT_EQ(t.Read("MAIL/BOX.TXT"), expected);
+    EXPECT_EQ(largest_work_copy, int64_t(tail.size()));
+    EXPECT_EQ(WorkFilesLeft(t, "MAIL"), 0);
+    ExpectReopensAsScanned("MAIL/BOX.TXT", "MAIL/BOX.T_X", Mode::MailNews, t);
+  }
 }
 
 // A directory we may not write to: as root, only an unprivileged child feels it.
