@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <tuple>
+#include <vector>
 #include <fstream>
 
 #include "upkeep/rewrite_fixture.h"
@@ -68,15 +71,25 @@ void DeliverAtChange() {
   if (++change_count == deliver_at) deliverer = Deliver(deliver_folder, deliver_message, deliver_lock);
 }
 
+// The items a flush deletes: the folder is rewritten in place from the first on.
+struct Gone {
+  const char* name;
+  std::vector<int> items;
+};
+const Gone kNearTheStart{"NearTheStart", {2, 5, 9}};
+const Gone kGones[] = {kNearTheStart, {"TailOnly", {9, 11}}, {"FirstItem", {1, 5}}};
+
 struct Flushed {
   RewriteApp t;
+  std::vector<int> gone = kNearTheStart.items;
   void Make() {
     t.app.s.MaxItems = 200;
     t.Write("MAIL/BOX.TXT", MailFolder({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "\r\n"));
     ASSERT_TRUE(t.Open("C:\\MAIL\\BOX.TXT"));
-    for (int i : {2, 5, 9}) t.Mark(i, 1);
+    for (int i : gone) t.Mark(i, 1);
     t.Mark(4, 2);
   }
+  bool Goes(int item) const { return std::find(gone.begin(), gone.end(), item) != gone.end(); }
   // The whole flush, counting the changes it makes on disk.
   int CountedFlush() {
     Make();
@@ -113,11 +126,13 @@ std::string LockName(Lock lock) {
   return kNames[int(lock)];
 }
 
-class DeliveryRace : public ::testing::TestWithParam<Lock> {};
+class DeliveryRace : public ::testing::TestWithParam<std::tuple<Lock, Gone>> {};
 
 TEST_P(DeliveryRace, DeliveredMailIsKeptOnce) {
+  const auto& [lock, gone] = GetParam();
   // The changes a flush makes, to spread the moments over.
   Flushed whole;
+  whole.gone = gone.items;
   const int changes = whole.CountedFlush();
   ASSERT_GE(changes, 10);
   constexpr int kRuns = 24;
@@ -127,11 +142,12 @@ TEST_P(DeliveryRace, DeliveredMailIsKeptOnce) {
     const int at = run == kRuns - 1 ? changes + 1 : 1 + (changes - 1) * run / (kRuns - 2);
     SCOPED_TRACE("delivered at change " + std::to_string(at) + " of " + std::to_string(changes));
     Flushed s;
+    s.gone = gone.items;
     s.Make();
     const std::string marker = "Subject: Delivered " + std::to_string(run) + "\r\n";
     deliver_folder = s.t.Host("MAIL/BOX.TXT");
     deliver_message = "From: Agent <a@x.org>\r\n" + marker + "\r\nNew mail.\r\n.\r\n";
-    deliver_lock = GetParam();
+    deliver_lock = lock;
     change_count = 0;
     deliver_at = at;
     deliverer = -1;
@@ -145,11 +161,15 @@ TEST_P(DeliveryRace, DeliveredMailIsKeptOnce) {
     const std::string folder = s.t.Read("MAIL/BOX.TXT");
     if (Count(folder, marker) != 1) ++lost;
     EXPECT_EQ(Count(folder, marker), 1u);
+    // Refused: the folder is as it was, with the deleted items.
+    const std::string first_gone = "Subject: Item " + std::to_string(gone.items.front()) + "\r\n";
+    const bool refused = Count(folder, first_gone) == 1;
     for (int i = 1; i <= 12; ++i) {
-      const size_t expected = (i == 2 || i == 5 || i == 9) ? 0 : 1;
-      // Refused: the folder is as it was, with the deleted items.
-      const size_t refused = Count(folder, "Subject: Item 2\r\n") == 1 ? 1 : expected;
-      EXPECT_EQ(Count(folder, "Subject: Item " + std::to_string(i) + "\r\n"), refused) << i;
+      const size_t expected = refused || !s.Goes(i) ? 1 : 0;
+      EXPECT_EQ(Count(folder, "Subject: Item " + std::to_string(i) + "\r\n"), expected) << i;
+    }
+    if (refused) {
+      EXPECT_EQ(folder.find(MailFolder({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "\r\n")), 0u);
     }
     EXPECT_FALSE(s.t.Exists("MAIL/BOX.TXT.lock"));
     ExpectIndexAsFreshScan(s.t);
@@ -158,9 +178,12 @@ TEST_P(DeliveryRace, DeliveredMailIsKeptOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rewrite, DeliveryRace,
-                         ::testing::Values(Lock::None, Lock::NameLock, Lock::Fcntl, Lock::Flock,
-                                           Lock::NameLockFcntl),
-                         [](const auto& info) { return LockName(info.param); });
+                         ::testing::Combine(::testing::Values(Lock::None, Lock::NameLock, Lock::Fcntl,
+                                                              Lock::Flock, Lock::NameLockFcntl),
+                                            ::testing::ValuesIn(kGones)),
+                         [](const auto& info) {
+                           return LockName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                         });
 
 // The folder keeps its inode: its hard links, owner and attributes stay with it.
 TEST(Delivery, FlushKeepsTheFolderFile) {
@@ -248,43 +271,48 @@ void KillAtChange() {
 }
 
 TEST(LeftOvers, UnfinishedRewriteIsCompleted) {
-  Flushed whole;
-  const int changes = whole.CountedFlush();
-  const std::string after = whole.t.Read("MAIL/BOX.TXT");
-  const std::string mail = "From: Agent <a@x.org>\r\nSubject: Late\r\n\r\nNew.\r\n.\r\n";
-  for (int n = std::max(1, changes - 12); n <= changes; ++n) {
-    SCOPED_TRACE("killed before change " + std::to_string(n) + " of " + std::to_string(changes));
-    Flushed s;
-    s.Make();
-    const std::string before = s.t.Read("MAIL/BOX.TXT");
-    pid_t pid = fork();
-    if (pid == 0) {
-      change_count = 0;
-      kill_at = n;
-      SetDiskChangeHook(KillAtChange);
-      s.t.Rewrite(5);
-      _exit(0);
+  for (const Gone& gone : kGones) {
+    SCOPED_TRACE(gone.name);
+    Flushed whole;
+    whole.gone = gone.items;
+    const int changes = whole.CountedFlush();
+    const std::string after = whole.t.Read("MAIL/BOX.TXT");
+    const std::string mail = "From: Agent <a@x.org>\r\nSubject: Late\r\n\r\nNew.\r\n.\r\n";
+    for (int n = std::max(1, changes - 12); n <= changes; ++n) {
+      SCOPED_TRACE("killed before change " + std::to_string(n) + " of " + std::to_string(changes));
+      Flushed s;
+      s.gone = gone.items;
+      s.Make();
+      const std::string before = s.t.Read("MAIL/BOX.TXT");
+      pid_t pid = fork();
+      if (pid == 0) {
+        change_count = 0;
+        kill_at = n;
+        SetDiskChangeHook(KillAtChange);
+        s.t.Rewrite(5);
+        _exit(0);
+      }
+      int status = 0;
+      waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status));
+      const bool done = s.t.Read("MAIL/BOX.TXT") == after && !s.t.Exists("MAIL/BOX.TXT.lock");
+      std::filesystem::remove(s.t.Host("MAIL/BOX.TXT.lock"));  // as delivery takes a stale one
+      {
+        std::ofstream out(s.t.Host("MAIL/BOX.TXT"), std::ios::binary | std::ios::app);
+        out << mail;
+      }
+      s.t.app.s.SourceFile = "C:\\MAIL\\BOX.TXT";
+      s.t.con.Type("<Enter>");
+      ASSERT_TRUE(s.t.Run([&] { RecoverSource(s.t.app); }));
+      const std::string now = s.t.Read("MAIL/BOX.TXT");
+      EXPECT_TRUE(now == before + mail || now == after + mail) << now;
+      if (!done && now == after + mail) {
+        EXPECT_EQ(s.t.Status(), " Unfinished rewrite completed of an ended run [any key]");
+      }
+      for (auto& e : std::filesystem::directory_iterator(s.t.Host("MAIL")))
+        EXPECT_EQ(e.path().filename().string().rfind("Kvl2", 0), std::string::npos) << e.path();
+      ExpectIndexAsFreshScan(s.t);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    const bool done = s.t.Read("MAIL/BOX.TXT") == after && !s.t.Exists("MAIL/BOX.TXT.lock");
-    std::filesystem::remove(s.t.Host("MAIL/BOX.TXT.lock"));  // as delivery takes a stale one
-    {
-      std::ofstream out(s.t.Host("MAIL/BOX.TXT"), std::ios::binary | std::ios::app);
-      out << mail;
-    }
-    s.t.app.s.SourceFile = "C:\\MAIL\\BOX.TXT";
-    s.t.con.Type("<Enter>");
-    ASSERT_TRUE(s.t.Run([&] { RecoverSource(s.t.app); }));
-    const std::string now = s.t.Read("MAIL/BOX.TXT");
-    EXPECT_TRUE(now == before + mail || now == after + mail) << now;
-    if (!done && now == after + mail) {
-      EXPECT_EQ(s.t.Status(), " Unfinished rewrite completed of an ended run [any key]");
-    }
-    for (auto& e : std::filesystem::directory_iterator(s.t.Host("MAIL")))
-      EXPECT_EQ(e.path().filename().string().rfind("Kvl2", 0), std::string::npos) << e.path();
-    ExpectIndexAsFreshScan(s.t);
   }
 }
 

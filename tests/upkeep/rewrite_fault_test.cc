@@ -246,6 +246,10 @@ void CountChange() { ++changes_seen; }
 struct KillRun {
   int action;
   const char* target;
+  // Every fourth item from this one on goes: the folder's text changes from its start
+  // on, so the in-place write is the tail from there (1: the whole text).
+  int first_gone;
+  const char* name;
 };
 
 class Killed : public ::testing::TestWithParam<KillRun> {};
@@ -260,7 +264,8 @@ TEST_P(Killed, LeavesTheOldFilesOrTheWholeNewResult) {
       ASSERT_TRUE(t.Open("C:\\OUT.TXT"));
     }
     ASSERT_TRUE(t.Open("C:\\MAIL\\BOX.TXT"));
-    for (int i = 1; i <= 400; ++i) t.Mark(i, i % 4 == 0 ? 1 : i % 4 == 1 ? 2 : 0);
+    for (int i = 1; i <= 400; ++i)
+      t.Mark(i, i >= k.first_gone && (i - k.first_gone) % 4 == 0 ? 1 : i % 4 == 1 ? 2 : 0);
   };
   // The complete result, and the number of changes it takes.
   RewriteApp whole;
@@ -337,10 +342,11 @@ TEST_P(Killed, LeavesTheOldFilesOrTheWholeNewResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rewrite, Killed,
-                         ::testing::Values(KillRun{5, nullptr}, KillRun{8, "OUT"}, KillRun{4, "OUT"}),
-                         [](const auto& info) {
-                           return "Action" + std::to_string(info.param.action);
-                         });
+                         ::testing::Values(KillRun{5, nullptr, 4, "Action5"}, KillRun{8, "OUT", 4, "Action8"},
+                                           KillRun{4, "OUT", 4, "Action4"},
+                                           KillRun{5, nullptr, 301, "TailFromTheLastQuarter"},
+                                           KillRun{5, nullptr, 1, "FirstItemGone"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kv::test
