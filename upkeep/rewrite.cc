@@ -882,9 +882,8 @@ bool Rewriter::Commit() {
     }
     // Its record and work files stay: the next opening of the folder finishes it.
     s_.IndexPresent = 0;
-    Refuse("Rewrite not finished (folder: " + ErrorText(e) +
-               ") - it is finished when the folder is opened again [any key]",
-           3);
+    // Short enough for the status row with any error text.
+    Refuse("Rewrite not finished (" + ErrorText(e) + ") - finished at the next opening [any key]", 3);
     return false;
   }
   // A series' result is a new file beside its members: no program delivers into it.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "upkeep/rewrite_fixture.h"
@@ -187,6 +188,54 @@ TEST(RewriteFaults, WorkCopyHoldsOnlyTheChangedTail) {
     EXPECT_EQ(WorkFilesLeft(t, "MAIL"), 0);
     ExpectReopensAsScanned("MAIL/BOX.TXT", "MAIL/BOX.T_X", Mode::MailNews, t);
   }
+}
+
+// The in-place write stopped part way through a tail that begins inside the folder
+// (the folder may not grow past a size, as on a full disk: the work copy, which holds
+// only the tail, fits): the run says so, and the next opening finishes it from the
+// record, with mail delivered meanwhile after the new text.
+TEST(RewriteFaults, TailWriteStoppedPartWayIsFinishedAtTheNextOpening) {
+  RewriteApp t;
+  const std::string before = BigFolder(1, 40, 40);
+  t.Write("MAIL/BOX.TXT", before);
+  ASSERT_TRUE(t.Open("C:\\MAIL\\BOX.TXT"));
+  t.Mark(25, 1);
+  t.Mark(33, 1);
+  const std::string expected = BigFolder(1, 24, 40) + BigFolder(26, 7, 40) + BigFolder(34, 7, 40);
+  // Beyond the first changed byte, short of the new text's end.
+  const long limit = long(BigFolder(1, 30, 40).size());
+  ASSERT_LT(long(expected.size() - BigFolder(1, 24, 40).size()), limit);
+  int status = 0;
+  const std::string row = InChild(
+      [&] {
+        rlimit r{rlim_t(limit), rlim_t(limit)};
+        setrlimit(RLIMIT_FSIZE, &r);
+        t.Rewrite(3, "", "<Enter>");
+        return t.Status();
+      },
+      status);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(row, " Rewrite not finished (disk full) - finished at the next opening [any key]");
+  const std::string cut_short = t.Read("MAIL/BOX.TXT");
+  EXPECT_EQ(cut_short.compare(0, size_t(limit), expected, 0, size_t(limit)), 0);
+  EXPECT_NE(cut_short, expected);
+  EXPECT_FALSE(t.Exists("MAIL/BOX.TXT.lock"));
+  const std::string mail = "From: Agent <a@x.org>\r\nSubject: Late\r\n\r\nNew.\r\n.\r\n";
+  {
+    std::ofstream out(t.Host("MAIL/BOX.TXT"), std::ios::binary | std::ios::app);
+    out << mail;
+  }
+  t.app.s.SourceFile = "C:\\MAIL\\BOX.TXT";
+  t.con.Type("<Enter>");
+  ASSERT_TRUE(t.Run([&] { RecoverSource(t.app); }));
+  EXPECT_EQ(t.Status(), " Unfinished rewrite completed of an ended run [any key]");
+  EXPECT_EQ(t.Read("MAIL/BOX.TXT"), expected + mail);
+  EXPECT_EQ(WorkFilesLeft(t, "MAIL"), 0);
+  // The index of the new text is in place; the next visit takes the mail in.
+  RewriteApp visit;
+  visit.Write("MAIL/BOX.TXT", expected);
+  visit.Write("MAIL/BOX.T_X", t.Read("MAIL/BOX.T_X"));
+  ExpectReopensAsScanned("MAIL/BOX.TXT", "MAIL/BOX.T_X", Mode::MailNews, visit);
 }
 
 // A directory we may not write to: as root, only an unprivileged child feels it.
