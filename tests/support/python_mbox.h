@@ -44,24 +44,37 @@ struct PyMessage {
   std::string subject;  // its Subject: header ("" when none)
 };
 
+inline std::string ToHex(const std::string& bytes) {
+  static const char* const kDigits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) out += {kDigits[c >> 4], kDigits[c & 15]};
+  return out;
+}
+
 inline std::string FromHex(const std::string& hex) {
   std::string out;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
   return out;
 }
 
-// The messages of `name` (in dir) as mailbox.mbox reads them; empty when Python failed.
-inline std::vector<PyMessage> ReadWithPython(const TempDir& dir, const std::string& name) {
+// The messages of each of `names` (in dir) as mailbox.mbox reads them, in one run of
+// Python; empty when Python failed.
+inline std::vector<std::vector<PyMessage>> ReadEachWithPython(const TempDir& dir,
+                                                              const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& n : names) list += "bytes.fromhex('" + ToHex(n) + "').decode(), ";
   const std::string program = R"(
-import mailbox, sys
-mb = mailbox.mbox(sys.argv[1] if len(sys.argv) > 1 else ')" + name + R"(', create=False)
+import mailbox
 def one(v): return ' '.join(str(v).split()) if v is not None else ''
-for key in mb.keys():
-    m = mb.get_message(key)
-    sender = one(m['from']) or m.get_from().split()[0]
-    print(mb.get_bytes(key, from_=True).hex(), sender.encode().hex(), one(m['subject']).encode().hex())
+for name in [)" + list + R"(]:
+    print('=')
+    mb = mailbox.mbox(name, create=False)
+    for key in mb.keys():
+        m = mb.get_message(key)
+        sender = one(m['from']) or m.get_from().split()[0]
+        print(mb.get_bytes(key, from_=True).hex(), sender.encode().hex(), one(m['subject']).encode().hex())
 )";
-  std::vector<PyMessage> out;
+  std::vector<std::vector<PyMessage>> out;
   if (!RunPython(dir, program)) return out;
   const std::string text = dir.Read("oracle.out");
   size_t at = 0;
@@ -70,12 +83,23 @@ for key in mb.keys():
     if (end == std::string::npos) end = text.size();
     const std::string line = text.substr(at, end - at);
     at = end + 1;
+    if (line == "=") {
+      out.emplace_back();
+      continue;
+    }
     const size_t a = line.find(' '), b = line.find(' ', a + 1);
-    if (a == std::string::npos || b == std::string::npos) continue;
-    out.push_back({FromHex(line.substr(0, a)), FromHex(line.substr(a + 1, b - a - 1)),
-                   FromHex(line.substr(b + 1))});
+    if (out.empty() || a == std::string::npos || b == std::string::npos) continue;
+    out.back().push_back({FromHex(line.substr(0, a)), FromHex(line.substr(a + 1, b - a - 1)),
+                          FromHex(line.substr(b + 1))});
   }
+  if (out.size() != names.size()) out.clear();
   return out;
+}
+
+// The messages of `name` (in dir) as mailbox.mbox reads them; empty when Python failed.
+inline std::vector<PyMessage> ReadWithPython(const TempDir& dir, const std::string& name) {
+  std::vector<std::vector<PyMessage>> each = ReadEachWithPython(dir, {name});
+  return each.empty() ? std::vector<PyMessage>{} : each.front();
 }
 
 }  // namespace kv::test

@@ -15,6 +15,7 @@
 #include <vector>
 #include <fstream>
 
+#include "support/python_mbox.h"
 #include "upkeep/rewrite_fixture.h"
 
 namespace kv::test {
@@ -79,13 +80,48 @@ struct Gone {
 const Gone kNearTheStart{"NearTheStart", {2, 5, 9}};
 const Gone kGones[] = {kNearTheStart, {"TailOnly", {9, 11}}, {"FirstItem", {1, 5}}};
 
+const std::vector<int> kTwelve = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+// A kind of folder: its files, its text of some items, a message a delivery program
+// appends to it, and the line that tells item n.
+struct Kind {
+  const char* name;
+  Mode mode;
+  const char* folder;
+  const char* index;
+  std::string (*text)(const std::vector<int>& items);
+  std::string (*message)(const std::string& subject);
+  std::string (*subject_line)(int item);
+};
+const Kind kNews{"News", Mode::MailNews, "MAIL/BOX.TXT", "MAIL/BOX.T_X",
+                 [](const std::vector<int>& items) { return MailFolder(items, "\r\n"); },
+                 [](const std::string& subject) {
+                   return "From: Agent <a@x.org>\r\nSubject: " + subject + "\r\n\r\nNew mail.\r\n.\r\n";
+                 },
+                 [](int i) { return "Subject: Item " + std::to_string(i) + "\r\n"; }};
+const Kind kMbox{"Mbox", Mode::MailMbox, "MAIL/INBOX", "MAIL/INBOX.IDX",
+                 [](const std::vector<int>& items) { return Mbox(items, "\n"); },
+                 [](const std::string& subject) {
+                   return "From agent@x.org Fri Jan  5 09:00:00 2024\nFrom: Agent <a@x.org>\nSubject: " +
+                          subject + "\nDate: Fri, 5 Jan 2024 09:00:00 +0000\n\nNew mail.\n\n";
+                 },
+                 [](int i) { return "Subject: Message " + std::to_string(i) + "\n"; }};
+
+std::string Dos(const std::string& rel) {
+  std::string dos = "C:\\" + rel;
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  return dos;
+}
+
 struct Flushed {
   RewriteApp t;
   std::vector<int> gone = kNearTheStart.items;
+  const Kind* kind = &kNews;
   void Make() {
     t.app.s.MaxItems = 200;
-    t.Write("MAIL/BOX.TXT", MailFolder({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "\r\n"));
-    ASSERT_TRUE(t.Open("C:\\MAIL\\BOX.TXT"));
+    t.Write(kind->folder, kind->text(kTwelve));
+    ASSERT_TRUE(t.Open(Dos(kind->folder), kind->mode)) << t.last_screen;
+    ASSERT_EQ(t.app.s.ItemCount, 12);
     for (int i : gone) t.Mark(i, 1);
     t.Mark(4, 2);
   }
@@ -103,16 +139,16 @@ struct Flushed {
 };
 
 // The folder as the next visit leaves it: updated when it grew, then equal to a scan.
-void ExpectIndexAsFreshScan(RewriteApp& from) {
+void ExpectIndexAsFreshScan(RewriteApp& from, const Kind& kind = kNews) {
   RewriteApp again;
-  again.Write("MAIL/BOX.TXT", from.Read("MAIL/BOX.TXT"));
-  if (from.Exists("MAIL/BOX.T_X")) again.Write("MAIL/BOX.T_X", from.Read("MAIL/BOX.T_X"));
+  again.Write(kind.folder, from.Read(kind.folder));
+  if (from.Exists(kind.index)) again.Write(kind.index, from.Read(kind.index));
   again.con.Type("xy");  // the "changed" notice and its update, where the folder grew
-  again.Open("C:\\MAIL\\BOX.TXT");
+  again.Open(Dos(kind.folder), kind.mode);
   RewriteApp fresh;
-  fresh.Write("MAIL/BOX.TXT", from.Read("MAIL/BOX.TXT"));
-  ASSERT_TRUE(fresh.Open("C:\\MAIL\\BOX.TXT"));
-  const std::string index = again.Read("MAIL/BOX.T_X"), scanned = fresh.Read("MAIL/BOX.T_X");
+  fresh.Write(kind.folder, from.Read(kind.folder));
+  ASSERT_TRUE(fresh.Open(Dos(kind.folder), kind.mode));
+  const std::string index = again.Read(kind.index), scanned = fresh.Read(kind.index);
   ASSERT_EQ(EntryCount(index), EntryCount(scanned));
   for (int n = 1; n <= EntryCount(index); ++n) {
     std::string a = Entry(index, n);
@@ -126,27 +162,37 @@ std::string LockName(Lock lock) {
   return kNames[int(lock)];
 }
 
-class DeliveryRace : public ::testing::TestWithParam<std::tuple<Lock, Gone>> {};
+class DeliveryRace : public ::testing::TestWithParam<std::tuple<Lock, Gone, Kind>> {};
 
 TEST_P(DeliveryRace, DeliveredMailIsKeptOnce) {
-  const auto& [lock, gone] = GetParam();
+  const auto& [lock, gone, kind] = GetParam();
   // The changes a flush makes, to spread the moments over.
   Flushed whole;
   whole.gone = gone.items;
+  whole.kind = &kind;
   const int changes = whole.CountedFlush();
   ASSERT_GE(changes, 10);
   constexpr int kRuns = 24;
   int lost = 0;
+  // Each mbox as the flush left it, for Python to read after the runs.
+  TempDir oracle;
+  struct OracleRun {
+    std::vector<int> kept;
+    std::string subject, message;
+  };
+  std::vector<OracleRun> oracle_runs;
   for (int run = 0; run < kRuns; ++run) {
     // The last run delivers after the commit.
     const int at = run == kRuns - 1 ? changes + 1 : 1 + (changes - 1) * run / (kRuns - 2);
     SCOPED_TRACE("delivered at change " + std::to_string(at) + " of " + std::to_string(changes));
     Flushed s;
     s.gone = gone.items;
+    s.kind = &kind;
     s.Make();
-    const std::string marker = "Subject: Delivered " + std::to_string(run) + "\r\n";
-    deliver_folder = s.t.Host("MAIL/BOX.TXT");
-    deliver_message = "From: Agent <a@x.org>\r\n" + marker + "\r\nNew mail.\r\n.\r\n";
+    const std::string subject = "Delivered " + std::to_string(run);
+    const std::string marker = "Subject: " + subject + (kind.mode == Mode::MailMbox ? "\n" : "\r\n");
+    deliver_folder = s.t.Host(kind.folder);
+    deliver_message = kind.message(subject);
     deliver_lock = lock;
     change_count = 0;
     deliver_at = at;
@@ -158,31 +204,54 @@ TEST_P(DeliveryRace, DeliveredMailIsKeptOnce) {
     int status = 0;
     ASSERT_EQ(waitpid(deliverer, &status, 0), deliverer);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    const std::string folder = s.t.Read("MAIL/BOX.TXT");
+    const std::string folder = s.t.Read(kind.folder);
     if (Count(folder, marker) != 1) ++lost;
     EXPECT_EQ(Count(folder, marker), 1u);
     // Refused: the folder is as it was, with the deleted items.
-    const std::string first_gone = "Subject: Item " + std::to_string(gone.items.front()) + "\r\n";
-    const bool refused = Count(folder, first_gone) == 1;
-    for (int i = 1; i <= 12; ++i) {
-      const size_t expected = refused || !s.Goes(i) ? 1 : 0;
-      EXPECT_EQ(Count(folder, "Subject: Item " + std::to_string(i) + "\r\n"), expected) << i;
+    const bool refused = Count(folder, kind.subject_line(gone.items.front())) == 1;
+    std::vector<int> kept;
+    for (int i : kTwelve)
+      if (refused || !s.Goes(i)) kept.push_back(i);
+    for (int i : kTwelve)
+      EXPECT_EQ(Count(folder, kind.subject_line(i)), refused || !s.Goes(i) ? 1u : 0u) << i;
+    // The kept items as they were, the delivered message after them.
+    EXPECT_EQ(folder, kind.text(kept) + deliver_message);
+    EXPECT_FALSE(s.t.Exists(std::string(kind.folder) + ".lock"));
+    ExpectIndexAsFreshScan(s.t, kind);
+    if (kind.mode == Mode::MailMbox) {
+      oracle.Write("run" + std::to_string(run), folder);
+      oracle_runs.push_back({kept, subject, deliver_message});
     }
-    if (refused) {
-      EXPECT_EQ(folder.find(MailFolder({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, "\r\n")), 0u);
-    }
-    EXPECT_FALSE(s.t.Exists("MAIL/BOX.TXT.lock"));
-    ExpectIndexAsFreshScan(s.t);
   }
   EXPECT_EQ(lost, 0);
+  if (kind.mode != Mode::MailMbox) return;
+  // Python reads each message whole, the delivered one last; the empty line before the
+  // next postmark is no part of a message.
+  std::vector<std::string> names;
+  for (size_t run = 0; run < oracle_runs.size(); ++run) names.push_back("run" + std::to_string(run));
+  const std::vector<std::vector<PyMessage>> each = ReadEachWithPython(oracle, names);
+  ASSERT_EQ(each.size(), names.size());
+  for (size_t run = 0; run < each.size(); ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const std::vector<PyMessage>& read = each[run];
+    const OracleRun& o = oracle_runs[run];
+    ASSERT_EQ(read.size(), o.kept.size() + 1);
+    for (size_t k = 0; k < o.kept.size(); ++k) {
+      EXPECT_EQ(read[k].subject, "Message " + std::to_string(o.kept[k]));
+      EXPECT_EQ(read[k].bytes + "\n", MboxMessage(o.kept[k], "\n")) << o.kept[k];
+    }
+    EXPECT_EQ(read.back().subject, o.subject);
+    EXPECT_EQ(read.back().bytes + "\n", o.message);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rewrite, DeliveryRace,
                          ::testing::Combine(::testing::Values(Lock::None, Lock::NameLock, Lock::Fcntl,
                                                               Lock::Flock, Lock::NameLockFcntl),
-                                            ::testing::ValuesIn(kGones)),
+                                            ::testing::ValuesIn(kGones), ::testing::Values(kNews, kMbox)),
                          [](const auto& info) {
-                           return LockName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
+                           return std::string(std::get<2>(info.param).name) + "_" +
+                                  LockName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
                          });
 
 // The folder keeps its inode: its hard links, owner and attributes stay with it.

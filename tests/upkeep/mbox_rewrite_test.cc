@@ -13,23 +13,6 @@
 namespace kv::test {
 namespace {
 
-// Message n of an mbox: its postmark, a header, a body with a quoted ">From " line, an
-// empty line after it (none with `last_open`: the file's end without a line end).
-std::string MboxMessage(int n, const std::string& eol, bool last_open = false) {
-  const std::string i = std::to_string(n);
-  std::string m = "From s" + i + "@example.org Mon Jan  " + i + " 10:00:00 2024" + eol +
-                  "From: Sender " + i + " <s" + i + "@example.org>" + eol + "Subject: Message " + i +
-                  eol + "Date: Mon, " + i + " Jan 2024 10:00:00 +0000" + eol + eol + "Body of " + i +
-                  eol + ">From the start it was quoted." + eol + "last line";
-  return last_open ? m : m + eol + eol;
-}
-
-std::string Mbox(const std::vector<int>& ns, const std::string& eol, bool last_open = false) {
-  std::string out;
-  for (size_t k = 0; k < ns.size(); ++k) out += MboxMessage(ns[k], eol, last_open && k + 1 == ns.size());
-  return out;
-}
-
 // Flush of an mbox, read as Mail/mbox or (on a file that begins with a postmark) as
 // Mail/fuzzy: no "." line, every kept message as it was, the last one given a line end
 // when it had none; the index is what a fresh scan writes.

@@ -37,6 +37,23 @@ inline std::string MailFolder(const std::vector<int>& items, const std::string& 
   return t;
 }
 
+// Message n of an mbox: its postmark, a header, a body with a quoted ">From " line, an
+// empty line after it (none with `last_open`: the file's end without a line end).
+inline std::string MboxMessage(int n, const std::string& eol, bool last_open = false) {
+  const std::string i = std::to_string(n);
+  std::string m = "From s" + i + "@example.org Mon Jan  " + i + " 10:00:00 2024" + eol +
+                  "From: Sender " + i + " <s" + i + "@example.org>" + eol + "Subject: Message " + i +
+                  eol + "Date: Mon, " + i + " Jan 2024 10:00:00 +0000" + eol + eol + "Body of " + i +
+                  eol + ">From the start it was quoted." + eol + "last line";
+  return last_open ? m : m + eol + eol;
+}
+
+inline std::string Mbox(const std::vector<int>& ns, const std::string& eol, bool last_open = false) {
+  std::string out;
+  for (size_t k = 0; k < ns.size(); ++k) out += MboxMessage(ns[k], eol, last_open && k + 1 == ns.size());
+  return out;
+}
+
 // The same text with CR LF for every LF.
 inline std::string CrLf(const std::string& lf) {
   std::string out;
