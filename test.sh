@@ -4,7 +4,7 @@
 # fixed run of each fuzz target.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-"$here/scripts/ensure-packages.sh"
+"$here/scripts/ensure-packages.sh" --test
 jobs="$(nproc)"
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$here/build" -j"$jobs"

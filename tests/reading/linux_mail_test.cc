@@ -15,7 +15,7 @@
 namespace kv::test {
 namespace {
 
-// A message of Python's email test suite (Debian: libpython3.11-testsuite), LF ends.
+// A message of Python's email test suite (Debian: the python3's libpython3.X-testsuite), LF ends.
 std::string PythonMessage(const std::string& name) {
   glob_t g{};
   const std::string pattern = "/usr/lib/python3*/test/test_email/data/" + name;
@@ -25,7 +25,7 @@ std::string PythonMessage(const std::string& name) {
     text.assign(std::istreambuf_iterator<char>(in), {});
   }
   globfree(&g);
-  EXPECT_FALSE(text.empty()) << pattern << " missing: install libpython3.11-testsuite";
+  EXPECT_FALSE(text.empty()) << pattern << " missing: run scripts/ensure-packages.sh --test";
   if (!text.empty() && text.back() != '\n') text += '\n';
   return text;
 }
