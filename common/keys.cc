@@ -69,6 +69,7 @@ void SetUpKeyTables(App& app) {
   SearchPath(app);
   std::string found = app.s.BrowseSpec;
   app.s.BrowseSpec.clear();
+  if (found.empty()) found = FindInUserConfig(app, app.s.HotkeysFile);
   if (found.empty()) return;
   app.s.HotkeysFile = found;
   LoadHotkeys(app, found);

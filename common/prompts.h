@@ -60,6 +60,12 @@ void SplitPath(App& app);
 // BrowseSpec = where it was found (directory + name) or "".
 void SearchPath(App& app);
 
+// The user's own configuration folder, $XDG_CONFIG_HOME/kovalin (else
+// ~/.config/kovalin), as a DOS name with a trailing backslash; "" when neither is set.
+std::string UserConfigFolder(App& app);
+// The name in that folder when a file of that name is there, else "".
+std::string FindInUserConfig(App& app, const std::string& name);
+
 // Ctrl+F1 everywhere: the screen cleared in the text colours, the notice, then the
 // user's shell; the caller redraws.
 void ShellWithNotice(App& app);

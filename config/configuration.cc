@@ -221,26 +221,35 @@ void ReadLines(Reading& r) {
   }
 }
 
-// The configuration in the current directory, else along the search path.
-bool OpenConfiguration(App& app, DosFile& f) {
+// The configuration in the current directory, else along the search path, else in the
+// user's configuration folder; `name` is the file found.
+bool OpenConfiguration(App& app, DosFile& f, std::string& name) {
   if (app.fs.Open("kvl-conf.kvl", OpenMode::Read, f) == 0) {
     char byte;
     size_t got = 0;
-    if (f.ReadAt(1, &byte, 1, got) == 0) return true;
+    if (f.ReadAt(1, &byte, 1, got) == 0) {
+      name = "kvl-conf.kvl";
+      return true;
+    }
     f.Close();
   }
   app.s.BrowseSpec = "kvl-conf.kvl";
   SearchPath(app);
-  const std::string found = app.s.BrowseSpec;
+  std::string found = app.s.BrowseSpec;
   app.s.BrowseSpec.clear();
-  return !found.empty() && app.fs.Open(found, OpenMode::Read, f) == 0;
+  // After the places an existing setup uses, the user's XDG configuration folder.
+  if (found.empty()) found = FindInUserConfig(app, "kvl-conf.kvl");
+  if (found.empty() || app.fs.Open(found, OpenMode::Read, f) != 0) return false;
+  name = found;
+  return true;
 }
 
 }  // namespace
 
 void ReadConfiguration(App& app) {
   DosFile f;
-  if (OpenConfiguration(app, f)) {
+  app.config_file.clear();
+  if (OpenConfiguration(app, f, app.config_file)) {
     LineReader in(&f);
     Reading r{app, in};
     ReadLines(r);
