@@ -305,7 +305,7 @@ std::string ReadKey(App& app) {
     --app.s.CursorRestoreCount;
     k = key::kDown;
   } else {
-    app.con.FlushKeys();
+    // No flush first: keys typed ahead or pasted in one burst are the user's too.
     k = app.con.WaitKey();
   }
   k = TranslateKey(app.keys, kBrowserBlock, k);
