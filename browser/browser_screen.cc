@@ -387,6 +387,9 @@ Outcome HandleKey(App& app, View& v, const std::string& k) {
     AfterOperation(app, v, DosShell(app));
   } else if (k == key::F(8)) {
     Settings(app, v);
+  } else if (k == key::CtrlF(8)) {
+    SaveSetup(app);
+    WriteKeyLines(app);
   } else if (k == key::CtrlF(2)) {
     RemapPrompt(app);
     WriteKeyLines(app);

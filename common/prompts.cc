@@ -202,7 +202,7 @@ static bool NormalFileFound(App& app, const std::string& pattern) {
   return app.fs.FindFirst(pattern, 0, e) == 0;
 }
 
-std::string UserConfigFolder(App& app) {
+std::string UserConfigHostFolder(const App& app) {
   std::string base = app.fs.Env("XDG_CONFIG_HOME");
   // A relative value is no XDG folder at all.
   if (base.empty() || base[0] != '/') {
@@ -210,7 +210,13 @@ std::string UserConfigFolder(App& app) {
     if (home.empty() || home[0] != '/') return {};
     base = home + "/.config";
   }
-  std::string dos = app.fs.ToDos(base + "/kovalin");
+  return base + "/kovalin";
+}
+
+std::string UserConfigFolder(App& app) {
+  const std::string host = UserConfigHostFolder(app);
+  if (host.empty()) return {};
+  std::string dos = app.fs.ToDos(host);
   if (dos.empty()) return {};
   if (dos.back() != '\\') dos += '\\';
   return dos;

@@ -63,6 +63,7 @@ void SearchPath(App& app);
 // The user's own configuration folder, $XDG_CONFIG_HOME/kovalin (else
 // ~/.config/kovalin), as a DOS name with a trailing backslash; "" when neither is set.
 std::string UserConfigFolder(App& app);
+std::string UserConfigHostFolder(const App& app);  // the same as a host path
 // The name in that folder when a file of that name is there, else "".
 std::string FindInUserConfig(App& app, const std::string& name);
 

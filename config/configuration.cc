@@ -141,7 +141,9 @@ void TakeLine(Reading& r, const std::string& line) {
   } else if (is("wrapp")) {
     s.WrapLines = n > 0;
   } else if (is("height of s")) {
-    s.ScreenRows = std::clamp(n, 10, 50);
+    // "auto": every row of the terminal, up to 50 (start-up fits the height to it).
+    r.app.rows_auto = Lower(Trim(value)).rfind("auto", 0) == 0;
+    s.ScreenRows = r.app.rows_auto ? 50 : std::clamp(n, 10, 50);
     s.TextRows = s.ScreenRows - 1;
   } else if (is("print")) {
     s.PrinterDevice = PrinterFrom(value, s.PrinterDevice);
@@ -228,7 +230,10 @@ bool OpenConfiguration(App& app, DosFile& f, std::string& name) {
     char byte;
     size_t got = 0;
     if (f.ReadAt(1, &byte, 1, got) == 0) {
-      name = "kvl-conf.kvl";
+      // The full name: the start directory may not stay the current one.
+      const std::string dir = app.fs.CurrentDir();
+      name = std::string(1, app.fs.CurrentDrive()) + ":\\" + dir + (dir.empty() ? "" : "\\") +
+             "kvl-conf.kvl";
       return true;
     }
     f.Close();

@@ -240,6 +240,9 @@ class DosFs {
   // Replaces target by a finished work file in one step (flushed first).
   int ReplaceFile(std::string_view work, std::string_view target);
   int MakeDir(std::string_view dos);
+  // A host folder and its missing parents (the user's configuration folder, which has
+  // no DOS name before it exists); new ones are private to the user.
+  int MakeHostDirs(std::string_view host);
 
   // Copy into place: keeps mtime and mode; written to a work file in the target's
   // folder and renamed over the target when complete, so a failed copy leaves no
