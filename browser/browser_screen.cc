@@ -309,6 +309,8 @@ std::string ReadKey(App& app) {
     k = app.con.WaitKey();
   }
   k = TranslateKey(app.keys, kBrowserBlock, k);
+  // Letters choose drives here, and the browser has no search: only "?" is a habit.
+  if (k == "?") k = key::kSpace;
   if (k == key::kCtrlBackspace) throw ProgramEnd{};
   return k;
 }

@@ -121,6 +121,13 @@ void Rebind(KeyTables& k) {
   }
 }
 
+std::string HabitKey(const std::string& k, const std::string& search) {
+  if (k == "/" && !search.empty()) return search;
+  if (k == "?") return key::kSpace;
+  if (k == "q") return key::kEsc;
+  return k;
+}
+
 std::string TranslateKey(const KeyTables& k, int base, const std::string& key) {
   if (!k.HotkeysLoaded) return key;
   for (int s = 1; s <= 49; ++s) {

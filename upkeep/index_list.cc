@@ -215,7 +215,8 @@ void IndexList::Run() {
   Jump(s_.CurrentItem);
   for (;;) {
     c_.Locate(s_.ScreenRows, 80);
-    std::string k = TranslateKey(app_.keys, kIndexListBlock, c_.WaitKey());
+    // The list binds no "/", "?" or "q" of its own.
+    std::string k = HabitKey(TranslateKey(app_.keys, kIndexListBlock, c_.WaitKey()), key::F(7));
     if (k == key::kSpace) k = Menu();
     if (k.empty()) continue;
     if (Handle(k) == Step::Leave) break;
@@ -342,7 +343,7 @@ std::string IndexList::Menu() {
     c_.Write(MenuPage(page));
     TextColors(app_);
     c_.Locate(s_.ScreenRows, 80);
-    std::string k = TranslateKey(app_.keys, kIndexListBlock, c_.WaitKey());
+    std::string k = HabitKey(TranslateKey(app_.keys, kIndexListBlock, c_.WaitKey()), key::F(7));
     if (k == key::kSpace && page < 5) {
       ++page;
       continue;

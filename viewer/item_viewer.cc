@@ -208,6 +208,7 @@ Step ItemViewer::Dispatch(const std::string& k) {
   if (k.size() == 1 && k[0] >= '0' && k[0] <= '9') return GoTo(k);
   for (const Binding& b : Table())
     if (b.key == k) return (this->*b.run)();
+  if (const std::string habit = HabitKey(k, key::F(7)); habit != k) return Dispatch(habit);
   return Step::Stay;
 }
 
