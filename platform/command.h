@@ -29,6 +29,7 @@ class CommandRunner {
   // executable's own folder (the build tree), ../share/kovalin beside it and the
   // install prefix's.
   const std::vector<std::string>& DataDirs() const { return data_dirs_; }
+  void AddDataDir(std::string host_dir) { data_dirs_.insert(data_dirs_.begin(), std::move(host_dir)); }
   // Host path of a program found on the helper folders and PATH without regard to
   // case ("HTMSTRIP" finds htmstrip, "EDIT.COM" finds edit, "uxdecode.*" also finds
   // uxdecode.sh); "" when not found. Only absolute PATH entries count: never the

@@ -14,10 +14,15 @@ dpkg-query -W -f='${Status}' kovalin 2>/dev/null | grep -q "install ok installed
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-# The tracked files only: no build trees, no files of an earlier package build.
+# The source files only: no build trees, no files of an earlier package build.
 mkdir "$work/kovalin"
-git -C "$here" ls-files -z --cached --others --exclude-standard |
-  (cd "$here" && xargs -0 cp --parents -t "$work/kovalin" 2>/dev/null) || true
+if git -C "$here" rev-parse --git-dir >/dev/null 2>&1; then
+  git -C "$here" ls-files -z --cached --others --exclude-standard |
+    (cd "$here" && xargs -0 cp --parents -t "$work/kovalin")
+else
+  tar -C "$here" --exclude='./build' --exclude='./build-*' --exclude='./obj-*' \
+    --exclude='./debian/kovalin' --exclude='./debian/.debhelper' -cf - . | tar -C "$work/kovalin" -xf -
+fi
 [ -f "$work/kovalin/debian/rules" ] || { echo "the copy of the source tree has no debian/rules" >&2; exit 1; }
 echo "Building the Debian package ..."
 (cd "$work/kovalin" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc -b) \
