@@ -46,8 +46,10 @@ install_missing() {
 python_test_data_package() {
   local version
   version="$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')"
-  if [ -d "/usr/lib/python$version/test/test_email/data" ]; then
-    dpkg -S "/usr/lib/python$version/test/test_email/data" 2>/dev/null | cut -d: -f1 | head -1
+  local owner
+  owner="$(dpkg -S "/usr/lib/python$version/test/test_email/data" 2>/dev/null | cut -d: -f1 | head -1)"
+  if [ -n "$owner" ]; then
+    echo "$owner"
     return 0
   fi
   apt-cache search --names-only "^libpython$version-testsuite\$" | cut -d' ' -f1 | head -1
