@@ -901,8 +901,10 @@ std::string DosFs::Env(std::string_view name) const {
   std::string n(name);
   auto it = env_.find(n);
   if (it != env_.end()) return it->second;
-  // Tests get none of the user's own drive and printer settings.
-  if (!use_env_ && n.rfind("KOVALIN_", 0) == 0) return {};
+  // Tests get none of the user's own drive and printer settings, nor the user's own
+  // configuration folder.
+  if (!use_env_ && (n.rfind("KOVALIN_", 0) == 0 || n == "HOME" || n == "XDG_CONFIG_HOME"))
+    return {};
   const char* v = std::getenv(n.c_str());
   return v ? std::string(v) : std::string();
 }

@@ -276,7 +276,8 @@ class DosFs {
   int SyncDirOf(std::string_view dos) const;
 
   // Environment value. A DosFs made for tests reads none of the user's KOVALIN_*
-  // settings (drives, printers); SetEnv values come first in any case.
+  // settings (drives, printers), HOME or XDG_CONFIG_HOME; SetEnv values come first in
+  // any case.
   std::string Env(std::string_view name) const;
   // Overrides an environment value for this DosFs only (tests, and PATH-like settings).
   void SetEnv(std::string name, std::string value);
