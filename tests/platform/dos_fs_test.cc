@@ -575,7 +575,15 @@ TEST_F(FsFixture, EnvOverridesAndHidesUserSettings) {
   setenv("XDG_CONFIG_HOME", "/somewhere", 1);
   EXPECT_EQ(fs.Env("XDG_CONFIG_HOME"), "");
   unsetenv("XDG_CONFIG_HOME");
-  if (getenv("HOME")) EXPECT_EQ(fs.Env("HOME"), "");
+  const char* home = getenv("HOME");
+  const std::string was = home ? home : "";
+  setenv("HOME", "/home/user", 1);
+  EXPECT_EQ(fs.Env("HOME"), "");
+  if (home) {
+    setenv("HOME", was.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
   fs.SetEnv("HOME", "/home/test");
   EXPECT_EQ(fs.Env("HOME"), "/home/test");
 }
