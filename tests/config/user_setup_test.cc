@@ -164,6 +164,42 @@ TEST(SaveSetup, KeepsCommentsAndUnknownLinesAndReadsBackTheSame) {
   }
 }
 
+// Where the added settings go, and what stays as it was.
+TEST(SaveSetup, AddsSettingsBeforeTheEndOfTheSettings) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string kept;      // must stay, to the letter
+    std::string ends;      // the text the added settings come before ("" : the end)
+  };
+  const std::string list = "Liststart\r\ncharset = UTF8-437.KVL\r\nstartlist = 1\r\ngo\r\n(132) ae\r\n";
+  const Case cases[] = {
+      {"ListSection", "Wrapping = 0\r\n" + list, list, "Liststart"},
+      {"NoLineEndAtTheEnd", "; mine\r\nWrapping = 0", "; mine\r\n", ""},
+      {"EmptyFile", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestApp t;
+    t.dir.Write("kvl-conf.kvl", c.before);
+    t.con.Type("<Enter><C-F8><Space>");
+    ASSERT_FALSE(RunLoop(t));
+    const std::string after = t.dir.Read("kvl-conf.kvl");
+    EXPECT_NE(after.find(c.kept), std::string::npos) << after;
+    const size_t added = after.find("; Saved by KOVALIN (Save setup)\r\n");
+    ASSERT_NE(added, std::string::npos) << after;
+    if (c.ends.empty()) {
+      EXPECT_EQ(after.substr(after.size() - 2), "\r\n");
+    } else {
+      EXPECT_LT(added, after.find(c.ends));
+    }
+    // Every line ends whole: the last line of the old file got its line end.
+    EXPECT_EQ(after.find("Wrapping = 0;"), std::string::npos) << after;
+    EXPECT_EQ(ReadBack(after).DisplayWidth, 80);
+    EXPECT_NE(after.find("Width of text = 80\r\n"), std::string::npos) << after;
+  }
+}
+
 TEST(SaveSetup, WithoutAConfigurationWritesOneInTheUserFolder) {
   TestApp t;
   SetHome(t);
