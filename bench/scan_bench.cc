@@ -1,7 +1,7 @@
-// Folders of ordinary mail (95 MB and 10 MB regular folders, a 95 MB mbox) opened as a
-// user opens them, beside grep counting the lines the scan keys on; the index load of
-// the same folders beside cat of the index; the long-item line table of a 95 MB text
-// beside wc -l.
+// Folders of ordinary mail (95 MB and 10 MB regular folders, a 95 MB mbox read as
+// Mail/fuzzy and as Mail/mbox) opened as a user opens them, beside grep counting the
+// lines the scan keys on; the index load of the same folders beside cat of the index;
+// the long-item line table of a 95 MB text beside wc -l.
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
@@ -40,7 +40,10 @@ double ScanAndLoad(Mode mode, int64_t bytes, double goal) {
   const double tool = ToolSeconds(grep, count);
 
   const OpenResult open = OpenThroughMainLoop(dir.path(), "BOX.TXT", int(mode), 64 * kMiB);
-  const std::string what = std::string(regular ? "folder" : "mbox, Mail/fuzzy") + " " +
+  const std::string what = std::string(regular                   ? "folder"
+                                       : mode == Mode::MailFuzzy ? "mbox, Mail/fuzzy"
+                                                                 : "mbox, Mail/mbox") +
+                           " " +
                            std::to_string((size + kMiB / 2) / kMiB) + " MB";
   std::printf("%s: %d items (%d written) opened in %.3f s; grep -c '%s' %.3f s, counted %s\n",
               what.c_str(), open.items, items, open.seconds, regular ? "^\\.$" : "^From ", tool,
@@ -70,6 +73,7 @@ void ScanFolder() {
   ScanAndLoad(Mode::MailNews, 95 * kMiB, 0.65);
   ScanAndLoad(Mode::MailNews, 10 * kMiB, 1.0);
   ScanAndLoad(Mode::MailFuzzy, 95 * kMiB, 0);
+  ScanAndLoad(Mode::MailMbox, 95 * kMiB, 0.65);
 }
 
 void LongItemTable() {

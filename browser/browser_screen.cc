@@ -117,6 +117,7 @@ std::string ModeText(App& app) {
   switch (s.ReadingMode) {
     case Mode::MailNews: return "News/Mail (regular format)";
     case Mode::MailFuzzy: return "eMail-File/force separation";
+    case Mode::MailMbox: return "Unix mailbox (mbox)";
     case Mode::TextHtml: return "Html / ASCII";
     case Mode::FileSeries: break;
   }

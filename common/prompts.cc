@@ -67,6 +67,7 @@ std::string FormatLabel(const App& app) {
     case Mode::FileSeries: return "File-Series";
     case Mode::TextHtml: return "Html/ASCII";
     case Mode::MailFuzzy: return "Mail/fuzzy";
+    case Mode::MailMbox: return "Mail/mbox";
   }
   return "";
 }

@@ -8,13 +8,14 @@
 
 namespace kv {
 
-enum class Mode { MailNews, MailFuzzy, FileSeries, TextHtml };
+enum class Mode { MailNews, MailFuzzy, FileSeries, TextHtml, MailMbox };
 
 // The mode a toggle goes on to: the format question's and the settings line's.
 inline Mode NextMode(Mode m) {
   switch (m) {
     case Mode::MailNews: return Mode::MailFuzzy;
-    case Mode::MailFuzzy: return Mode::FileSeries;
+    case Mode::MailFuzzy: return Mode::MailMbox;
+    case Mode::MailMbox: return Mode::FileSeries;
     case Mode::FileSeries: return Mode::TextHtml;
     case Mode::TextHtml: return Mode::MailNews;
   }
@@ -26,7 +27,9 @@ struct Shared {
   std::string BrowseSpec;
   std::string CurrentPath;
   Mode ReadingMode = Mode::MailNews;
-  bool ModeChosen = false;           // a switch, the configuration or the user set the mode
+  bool ModeChosen = false;           // a switch or the user set the mode for every source
+  std::string ModeToggledFor;        // the source the format question's toggle set it for
+  Mode ConfiguredMode = Mode::MailNews;  // the configuration's type: a default only
   bool HtmlPending = false;          // sub-state of TextHtml: a converted page is read
   int SeriesActive = 0;
   int SeriesKind = 0;

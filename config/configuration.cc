@@ -148,17 +148,18 @@ void TakeLine(Reading& r, const std::string& line) {
   } else if (is("print")) {
     s.PrinterDevice = PrinterFrom(value, s.PrinterDevice);
   } else if (is("type")) {
+    // A default: the format question still offers what a file shows itself to be.
     std::string v = Lower(Trim(value));
     if (v.rfind("news", 0) == 0) {
       s.ReadingMode = Mode::MailNews;
-      s.ModeChosen = true;
+    } else if (v.rfind("mbox", 0) == 0) {
+      s.ReadingMode = Mode::MailMbox;
     } else if (v.rfind("html", 0) == 0) {
       s.ReadingMode = Mode::TextHtml;
-      s.ModeChosen = true;
     } else if (v.rfind("sr-", 0) == 0 || v.rfind("se-", 0) == 0 || v.rfind("sa-", 0) == 0) {
       s.ReadingMode = Mode::FileSeries;
-      s.ModeChosen = true;
     }
+    s.ConfiguredMode = s.ReadingMode;
   } else if (is("fuzzy")) {
     TakeSeparator(s, line);
   } else if (is("foregr")) {

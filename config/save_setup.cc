@@ -19,10 +19,12 @@ using Value = std::optional<std::string>;  // nullopt: the line is left as it is
 
 std::string Num(int n) { return std::to_string(n); }
 
+// A mode chosen while the program runs; else the file's own type line stays.
 Value TypeValue(const Shared& s) {
   if (!s.ModeChosen) return std::nullopt;
   switch (s.ReadingMode) {
     case Mode::MailNews: return "news";
+    case Mode::MailMbox: return "mbox";
     case Mode::TextHtml: return "html";
     case Mode::FileSeries: return "sa-";
     default: return std::nullopt;  // a mode the configuration cannot name

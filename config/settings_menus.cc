@@ -23,6 +23,7 @@ const char* ChosenModeLabel(Mode m) {
   switch (m) {
     case Mode::MailNews: return "News/Mail";
     case Mode::MailFuzzy: return "Mail/fuzzy";
+    case Mode::MailMbox: return "Mail/mbox";
     case Mode::FileSeries: return "File SERIES";
     case Mode::TextHtml: return "Html/ASCII";
   }

@@ -82,6 +82,9 @@ bool TakeSwitch(App& app, const std::string& raw) {
   } else if (text == "m") {
     s.ReadingMode = Mode::MailFuzzy;
     s.ModeChosen = true;
+  } else if (text == "u") {
+    s.ReadingMode = Mode::MailMbox;
+    s.ModeChosen = true;
   } else if (text == "n") {
     s.ReadingMode = Mode::MailNews;
     s.ModeChosen = true;

@@ -15,6 +15,7 @@
 #include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
+#include "reading/mbox.h"
 #include "reading/reading.h"
 
 namespace kv {
@@ -61,6 +62,7 @@ std::string ModeLabel20(Mode m) {
   switch (m) {
     case Mode::MailNews: return "Mail/News (Folder)  ";
     case Mode::MailFuzzy: return "Mail-fuzzy,-Digest  ";
+    case Mode::MailMbox: return "Mail/mbox (Unix)    ";
     case Mode::FileSeries: return "File Series         ";
     case Mode::TextHtml: return "Text HTML/ASCII     ";
   }
@@ -73,6 +75,8 @@ const char* TogglePrompt(Mode m) {
       return "Source file: Mail/News format - [ENTER] to read, other key to toggle mode ";
     case Mode::MailFuzzy:
       return "Source file: poor-format MAIL - [ENTER] to read, other key to toggle mode ";
+    case Mode::MailMbox:
+      return "Source file: Unix mailbox (mbox) - [ENTER] to read, other key to toggle mode ";
     case Mode::FileSeries:
       return "Source: (Mail-)File series - [ENTER] to read, other key to toggle mode ";
     case Mode::TextHtml:
@@ -269,23 +273,30 @@ void TakeCommandLineSource(App& app) {
 // Where the loop goes on: select a new source, repeat the inner loop, or read.
 enum class Next { Select, Inner, Read };
 
-// An mbox: its first line is a "From " line.
-bool BeginsWithFromLine(App& app, const std::string& name) {
+// A Unix mailbox: its first line is a postmark.
+bool BeginsWithPostmark(App& app, const std::string& name) {
   DosFile f;
-  char b[5];
+  char b[1024];
   size_t got = 0;
-  return app.fs.Open(name, OpenMode::Read, f) == 0 && f.ReadAt(1, b, sizeof b, got) == 0 &&
-         got == sizeof b && std::string_view(b, sizeof b) == "From ";
+  if (app.fs.Open(name, OpenMode::Read, f) != 0 || f.ReadAt(1, b, sizeof b, got) != 0) return false;
+  std::string_view first(b, got);
+  return IsPostmarkLine(first.substr(0, first.find('\n')));
 }
 
 // The format question and the mode toggle (with the series kind).
 Next AskFormat(App& app) {
   Shared& s = app.s;
   Console& c = app.con;
-  // Unless the user chose a mode, a mail source is offered the mode it looks like.
-  if (!s.ModeChosen && !s.SeriesActive &&
-      (s.ReadingMode == Mode::MailNews || s.ReadingMode == Mode::MailFuzzy))
-    s.ReadingMode = BeginsWithFromLine(app, s.SourceFile) ? Mode::MailFuzzy : Mode::MailNews;
+  // Unless the user chose a mode, a source is offered the mode it looks like; the
+  // configured type is the default for a file that shows none.
+  if (!s.ModeChosen && s.ModeToggledFor != s.SourceFile && !s.SeriesActive &&
+      s.ReadingMode != Mode::FileSeries) {
+    const Mode fallback = s.ConfiguredMode == Mode::FileSeries ? Mode::MailNews : s.ConfiguredMode;
+    if (BeginsWithPostmark(app, s.SourceFile))
+      s.ReadingMode = Mode::MailMbox;
+    else if (s.ReadingMode == Mode::MailMbox || s.ReadingMode == Mode::MailFuzzy)
+      s.ReadingMode = fallback;
+  }
   bool toggle = s.ReadingMode == Mode::FileSeries;
   for (;;) {
     if (!toggle) {
@@ -312,7 +323,7 @@ Next AskFormat(App& app) {
       TextColors(app);
       if (k != key::kEnter) {
         s.ReadingMode = NextMode(s.ReadingMode);
-        s.ModeChosen = true;
+        s.ModeToggledFor = s.SourceFile;
         if (k == key::kEsc) {
           // Back to the "Source: " prompt with the same source.
           s.BrowseSpec = s.SourceFile;
@@ -417,6 +428,7 @@ Next ReadChosenSource(App& app) {
   // A mode chosen in the viewer's settings line was for the next source.
   if (s.NextReadingMode) {
     s.ReadingMode = *s.NextReadingMode;
+    s.ModeChosen = true;
     s.NextReadingMode.reset();
   }
   app.items.Recreate(s.MaxItems);

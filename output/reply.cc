@@ -28,7 +28,8 @@ struct ItemHeader {
 };
 
 bool MailSource(const Shared& s) {
-  return s.ReadingMode == Mode::MailNews || s.ReadingMode == Mode::MailFuzzy;
+  return s.ReadingMode == Mode::MailNews || s.ReadingMode == Mode::MailFuzzy ||
+         s.ReadingMode == Mode::MailMbox;
 }
 
 // Reads the item's header as the item loader finds it (the last line of each kind,

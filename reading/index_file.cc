@@ -17,6 +17,7 @@ namespace {
 
 const char* const kNewsLabel = "News/Mail in File ";
 const char* const kFuzzyLabel = "Digest/Mails in File ";
+const char* const kMboxLabel = "Mail/mbox in File ";
 
 // The first line of a file by the CR rule, read by position: only its start matters
 // here, so a file without line ends is never read whole.
@@ -51,6 +52,21 @@ void FreshItemTable(App& app) {
 
 }  // namespace
 
+std::string ModeLabelText(Mode mode) {
+  return mode == Mode::MailFuzzy  ? kFuzzyLabel
+         : mode == Mode::MailMbox ? kMboxLabel
+                                  : kNewsLabel;
+}
+
+bool LabelMode(std::string_view label, Mode& mode) {
+  for (Mode m : {Mode::MailNews, Mode::MailFuzzy, Mode::MailMbox})
+    if (label.substr(0, ModeLabelText(m).size()) == ModeLabelText(m)) {
+      mode = m;
+      return true;
+    }
+  return false;
+}
+
 std::string IndexNameFor(App& app, const std::string& source) {
   size_t cut = source.find_last_of("\\/:");
   std::string dir = cut == std::string::npos ? "" : source.substr(0, cut + 1);
@@ -82,8 +98,7 @@ std::string IndexHeader(const App& app, int64_t size) {
                                               : "*.*";
     return PadEntry("**** Mail files in Dir " + s.SeriesPath + " - all: " + pattern);
   }
-  std::string label = s.ReadingMode == Mode::MailFuzzy ? kFuzzyLabel : kNewsLabel;
-  return PadEntry("* " + std::to_string(size) + " " + label + s.SourceFile);
+  return PadEntry("* " + std::to_string(size) + " " + ModeLabelText(s.ReadingMode) + s.SourceFile);
 }
 
 std::string MarkText(int mark) {
@@ -183,15 +198,7 @@ bool IndexLabelMode(App& app, Mode& mode) {
   if (app.s.IndexFileName.empty() || app.fs.Open(app.s.IndexFileName, OpenMode::Read, f) != 0 ||
       !ReadFirstLine(f, line) || !SplitHeader(line, size, label))
     return false;
-  if (label.rfind(kNewsLabel, 0) == 0) {
-    mode = Mode::MailNews;
-    return true;
-  }
-  if (label.rfind(kFuzzyLabel, 0) == 0) {
-    mode = Mode::MailFuzzy;
-    return true;
-  }
-  return false;
+  return LabelMode(label, mode);
 }
 
 void CheckHeader(App& app) {

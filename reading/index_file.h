@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/shared.h"
 #include "platform/dos_fs.h"
 
 namespace kv {
@@ -23,6 +24,10 @@ inline int64_t MarkPosition(int n) { return 92 + kIndexEntry * (n - 1); }
 std::string IndexNameFor(App& app, const std::string& source);
 // The index file of a file series (hidden, never a member, never another source's index).
 std::string SeriesIndexName(App& app);
+// The label a mail folder's index header gives its reading mode ("News/Mail in File ",
+// "Digest/Mails in File ", "Mail/mbox in File "), and the mode a label begins with.
+std::string ModeLabelText(Mode mode);
+bool LabelMode(std::string_view label, Mode& mode);
 // The 80-character header line for the source size and ReadingMode.
 std::string IndexHeader(const App& app, int64_t size);
 // Mark field text for an item mark and back ("-.-", "-d-", "-*-", "-r-").

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/dos_fs.h"
 #include "reading/entry_format.h"
+#include "reading/mbox.h"
 #include "reading/reading.h"
 
 namespace kv {
@@ -83,6 +84,7 @@ class Scanner {
  private:
   void ScanMailNews(int64_t from);
   void ScanMailFuzzy(int64_t from);
+  void ScanMailMbox(int64_t from);
   void ScanSeries();
   void TestHeader(const std::string& line, ItemFields& f, bool count_newsgroups);
   bool AskSeparator();
@@ -309,6 +311,46 @@ void Scanner::ScanMailFuzzy(int64_t from) {
   if (pending) Emit(pending_start, pending_h, LineCountText(line_no - pending_body), false);
 }
 
+// A message begins at a postmark at the start (or where the scan starts, an item start
+// of an earlier scan) or right after an empty line, and runs to the next one. Its
+// header is the lines up to the first empty line; the postmark's date stands in for a
+// missing Date: line, its sender for a missing From: line.
+void Scanner::ScanMailMbox(int64_t from) {
+  const bool lf = s_.LfOnly != 0;
+  reader_.Seek(from);
+  ItemFields f;
+  Postmark mark;
+  bool open = false, header = false, after_empty = true;
+  int64_t start = from;
+  auto end_item = [&](int64_t end) {
+    if (f.h.date.empty() && !mark.date.empty()) f.h.date = "Date: " + mark.date;
+    if (f.h.sender.empty() && !mark.sender.empty()) f.h.sender = "From: " + mark.sender;
+    for (std::string* l : {&f.h.sender, &f.h.addressee, &f.h.subject, &f.h.date, &f.h.newsgroups})
+      *l = ReplaceTabs(*l);
+    bool ok = Emit(start, f.h, SizeText(end - start), false);
+    f.Clear();
+    return ok;
+  };
+  std::string line;
+  for (int64_t line_pos = reader_.Position(); ReadLine(line, lf); line_pos = reader_.Position()) {
+    if (after_empty && length_ <= int64_t(kKeep) && line.compare(0, 5, "From ") == 0 &&
+        ReadPostmark(line, mark)) {
+      if (open && !end_item(line_pos)) return;
+      open = header = true;
+      start = line_pos;
+      after_empty = false;
+      continue;
+    }
+    after_empty = line.empty();
+    if (!header) continue;
+    if (line.empty())
+      header = false;
+    else
+      TestHeader(line, f, true);
+  }
+  if (open) end_item(reader_.Position());
+}
+
 void Scanner::ScanSeries() {
   const int members = std::min(app_.series.count, int(app_.series.names.size()) - 1);
   std::string line;
@@ -343,6 +385,8 @@ ScanResult Scanner::Run(int64_t from) {
   } else if (OpenSource(s_.SourceFile)) {
     if (s_.ReadingMode == Mode::MailFuzzy)
       ScanMailFuzzy(from);
+    else if (s_.ReadingMode == Mode::MailMbox)
+      ScanMailMbox(from);
     else
       ScanMailNews(from);
   }

@@ -3,6 +3,8 @@
 // target are appended to it and its index, which are cut back when anything fails.
 // Until the last rename nothing under the folder's own name changes.
 #include <algorithm>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "platform/dos_fs.h"
 #include "reading/entry_format.h"
 #include "reading/index_file.h"
+#include "reading/mbox.h"
 #include "reading/reading.h"
 #include "reading/scanner.h"
 #include "upkeep/upkeep.h"
@@ -39,9 +42,7 @@ std::string RightAligned(const std::string& s, size_t w) {
   return s.size() >= w ? s.substr(0, w) : std::string(w - s.size(), ' ') + s;
 }
 
-std::string ModeLabel(Mode mode, const std::string& file) {
-  return (mode == Mode::MailFuzzy ? "Digest/Mails in File " : "News/Mail in File ") + file;
-}
+std::string ModeLabel(Mode mode, const std::string& file) { return ModeLabelText(mode) + file; }
 
 // A header line as the index check accepts it for a file of `size` bytes.
 bool HeaderFits(std::string_view first_line, int64_t index_length, int64_t size) {
@@ -105,14 +106,35 @@ bool EndsWithDotLine(DosFile& f, int64_t from, int64_t to, bool lf) {
   }
 }
 
+// Length of the line end that ends `t` by a file's line rule (0: none).
+size_t LineEndAtEnd(std::string_view t, bool lf) {
+  if (t.empty()) return 0;
+  const bool cr_before = t.size() >= 2 && t[t.size() - 2] == '\r';
+  if (t.back() == '\n') return cr_before ? 2 : lf ? 1 : 0;
+  return !lf && t.back() == '\r' ? 1 : 0;
+}
+
+// The first line of a file is a postmark.
+bool BeginsWithPostmark(DosFile& f, int64_t at = 1) {
+  char b[1024];
+  size_t got = 0;
+  if (f.ReadAt(at, b, sizeof b, got) != 0) return false;
+  std::string_view v(b, got);
+  return IsPostmarkLine(v.substr(0, v.find('\n')));
+}
+
 // One mail file being written: a work file or an appended target, with its index.
 struct Output {
   DosFile* file = nullptr;
   DosFile* index = nullptr;
   bool lf = false;           // its lines end with LF alone
+  bool mbox = false;         // a Unix mailbox: messages begin with postmarks, no "." lines
+  bool byte_sizes = false;   // its entries show byte sizes (its index is an mbox index)
   int64_t length = 0;        // bytes it holds
   bool line_open = false;    // its last byte ends no line
+  std::string tail;          // its last bytes (up to 4)
   int number = 0;            // entries in its index
+  int64_t last_start = 0;    // where its last item begins (0: none)
   const char* what = "";     // for messages
   const char* index_what = "";
   // Bytes of a source still to be appended: consecutive items go in one copy.
@@ -140,6 +162,10 @@ class Rewriter {
   bool Defer(Output& out, DosFile& in, int64_t from, int64_t to);
   bool FlushCopy(Output& out);
   bool EndLine(Output& out);
+  bool EndEmptyLine(Output& out);
+  bool WriteAsMboxMessage(DosFile& in, bool in_lf, int64_t from, int64_t to, Output& out,
+                          std::string& postmark);
+  void NoteTail(Output& out, std::string_view bytes);
   bool WriteHeaders();
   bool Commit();
   bool ChooseSeriesNames();
@@ -159,6 +185,9 @@ class Rewriter {
   DosFile src_;          // the source, locked while it is read and replaced
   WorkFile dot_lock_;    // its lock file, where one can be made
   bool src_lf_ = false;
+  // Its items are mbox messages (read as Mail/mbox, or as Mail/fuzzy on a file that
+  // begins with a postmark): copied as they are, never given a "." line.
+  bool src_postmarks_ = false;
   std::string index_;    // the source's index file
   int kept_ = 0;         // items left in the source
   // A scan that stopped at a limit left the rest of the source unread: it stays as it
@@ -175,6 +204,8 @@ class Rewriter {
   bool target_index_new_ = false;
   std::string target_header0_;
   bool target_touched_ = false;
+  Mode target_mode_ = Mode::MailNews;  // the kind of folder the target is
+  int64_t target_last_start_ = 0;      // start of its last indexed item (0: none)
 
   std::string result_, result_index_;  // a series' new mail file and its index
 };
@@ -244,6 +275,8 @@ bool Rewriter::CheckSource() {
   if (src_.Length() != s_.SourceSize)
     return Refuse("Folder changed on disk (new mail?): nothing changed, read it again [any key]", 5);
   src_lf_ = DetectLfOnly(src_);
+  src_postmarks_ = s_.ReadingMode == Mode::MailMbox ||
+                   (s_.ReadingMode == Mode::MailFuzzy && BeginsWithPostmark(src_));
   return ReadSourceIndex();
 }
 
@@ -282,13 +315,14 @@ bool Rewriter::ReadSourceIndex() {
   return true;
 }
 
-// Scans a target that has content but no index in the source's reading mode, so its
-// items stay listed (and are kept by its next flush).
+// Scans a target that has content but no index in its own kind (an mbox as one, other
+// folders in the source's mode), so its items stay listed (and are kept by its next
+// flush).
 bool Rewriter::IndexTargetContent(std::vector<std::string>& lines) {
   const Shared saved = s_;
   const ItemTable saved_items = app_.items;
   s_.SourceFile = target_;
-  s_.ReadingMode = s_.ReadingMode == Mode::MailFuzzy ? Mode::MailFuzzy : Mode::MailNews;
+  s_.ReadingMode = target_mode_;
   s_.LfOnly = target_out_.lf ? 1 : 0;
   s_.SourceSize = target_length0_;
   s_.MaxItems = kMaxEntryNumber;
@@ -332,12 +366,14 @@ bool Rewriter::PrepareTarget() {
   if (target_file_.Lock(true) != 0)
     return Refuse("Target locked by another program (mail delivery?) - try again [any key]", 0);
   target_length0_ = target_file_.Length();
-  char last = 0;
   size_t got = 0;
   target_out_.lf = target_length0_ > 0 ? DetectLfOnly(target_file_) : work_out_.lf;
   if (target_length0_ > 0) {
-    if (int e = target_file_.ReadAt(target_length0_, &last, 1, got)) return Fail("target", e);
-    target_out_.line_open = !(last == '\n' || (!target_out_.lf && last == '\r'));
+    char last[4];
+    const int64_t n = std::min<int64_t>(4, target_length0_);
+    if (int e = target_file_.ReadAt(target_length0_ - n + 1, last, size_t(n), got))
+      return Fail("target", e);
+    NoteTail(target_out_, std::string_view(last, got));
   }
   target_out_.length = target_length0_;
   target_out_.file = &target_file_;
@@ -357,10 +393,36 @@ bool Rewriter::PrepareTarget() {
       return Refuse("NAME collision: NON-index file with target's INDEX filname: rename that one !",
                     action_);
     target_header0_.assign(head, std::min<size_t>(got, size_t(kEntryWidth)));
+    if (index_length > kIndexLine) {
+      char start[8];
+      const int64_t at = EntryPosition(int((index_length - kIndexLine) / kIndexEntry));
+      if (probe.ReadAt(at, start, sizeof start, got) == 0 && got == sizeof start)
+        target_last_start_ = LeadingNumber(std::string_view(start, sizeof start));
+    }
   }
   probe.Close();
+  // The target's kind: its index label, else its first line; a new one is the source's.
+  Mode labelled;
+  const bool has_label = LabelMode(HeaderLabel(target_header0_), labelled);
+  const bool postmark = target_length0_ > 0 && BeginsWithPostmark(target_file_);
+  if (has_label) {
+    target_mode_ = labelled;
+    target_out_.mbox = labelled == Mode::MailMbox || (labelled == Mode::MailFuzzy && postmark);
+  } else if (target_length0_ > 0) {
+    target_mode_ = postmark                                 ? Mode::MailMbox
+                   : s_.ReadingMode == Mode::MailFuzzy ? Mode::MailFuzzy
+                                                            : Mode::MailNews;
+    target_out_.mbox = postmark;
+  } else {
+    target_mode_ = Series() ? Mode::MailNews : s_.ReadingMode;
+    target_out_.mbox = src_postmarks_;
+  }
+  target_out_.byte_sizes = target_mode_ == Mode::MailMbox;
   std::vector<std::string> scanned;
   if (index_length == 0 && target_length0_ > 0 && !IndexTargetContent(scanned)) return false;
+  if (index_length == 0 && scanned.size() >= 2)
+    target_last_start_ = LeadingNumber(std::string_view(scanned[scanned.size() - 2]).substr(0, 8));
+  target_out_.last_start = target_last_start_;
   target_index_new_ = e != 0;
   if (int r = app_.fs.Open(target_index_, OpenMode::Append, target_index_file_))
     return Fail("target index", r);
@@ -405,12 +467,19 @@ bool Rewriter::Defer(Output& out, DosFile& in, int64_t from, int64_t to) {
     out.copy_start = from;
   }
   out.copy_end = to;
-  out.length += to - from;
-  char c = 0;
+  char c[4];
+  const int64_t n = std::min<int64_t>(4, to - from);
   size_t got = 0;
-  if (int e = in.ReadAt(to - 1, &c, 1, got)) return Fail("folder", e);
-  out.line_open = !(got == 1 && (c == '\n' || (!out.lf && c == '\r')));
+  if (int e = in.ReadAt(to - n, c, size_t(n), got)) return Fail("folder", e);
+  out.length += to - from;
+  NoteTail(out, std::string_view(c, got));
   return true;
+}
+
+void Rewriter::NoteTail(Output& out, std::string_view bytes) {
+  out.tail += bytes;
+  if (out.tail.size() > 4) out.tail.erase(0, out.tail.size() - 4);
+  out.line_open = LineEndAtEnd(out.tail, out.lf) == 0;
 }
 
 bool Rewriter::FlushCopy(Output& out) {
@@ -432,13 +501,65 @@ bool Rewriter::Write(Output& out, std::string_view bytes) {
   if (!FlushCopy(out)) return false;
   if (int e = out.file->Append(bytes)) return Fail(out.what, e);
   out.length += int64_t(bytes.size());
-  const char last = bytes.back();
-  out.line_open = !(last == '\n' || (!out.lf && last == '\r'));
+  NoteTail(out, bytes);
   return true;
 }
 
 bool Rewriter::EndLine(Output& out) {
   return !out.line_open || Write(out, out.lf ? "\n" : "\r\n");
+}
+
+// An mbox message begins at the start of the file or after an empty line.
+bool Rewriter::EndEmptyLine(Output& out) {
+  if (out.length == 0) return true;
+  if (!EndLine(out)) return false;
+  const size_t n = LineEndAtEnd(out.tail, out.lf);
+  const std::string_view before = std::string_view(out.tail).substr(0, out.tail.size() - n);
+  if (out.length == int64_t(n) || LineEndAtEnd(before, out.lf) > 0) return true;
+  return Write(out, out.lf ? "\n" : "\r\n");
+}
+
+// An item of another kind of folder as a message of an mbox: a postmark from its From:
+// and Date: lines, body lines "From " quoted as ">From ", the mbox's line ends, no
+// final "." line, an empty line after it.
+bool Rewriter::WriteAsMboxMessage(DosFile& in, bool in_lf, int64_t from, int64_t to, Output& out,
+                                  std::string& postmark) {
+  LineReader reader(&in);
+  reader.Seek(from);
+  std::string line, sender, date;
+  while (reader.Position() < to && reader.ReadLine(line, in_lf, 4096) && !line.empty()) {
+    if (in_lf && !line.empty() && line.back() == '\r') line.pop_back();
+    const HeaderKind k = ClassifyHeader(line);
+    if (k == HeaderKind::Sender && sender.empty()) sender = line;
+    if (k == HeaderKind::Date && date.empty()) date = line;
+  }
+  if (reader.Error()) return Fail("folder", reader.Error());
+  const char* end = out.lf ? "\n" : "\r\n";
+  postmark = MakePostmark(sender, date, std::time(nullptr));
+  if (!Write(out, postmark) || !Write(out, end)) return false;
+  reader.Seek(from);
+  std::optional<std::string> held;  // the last line is written once it is known not to be "."
+  bool last_empty = false;
+  for (int64_t at = reader.Position(); at < to; at = reader.Position()) {
+    if (!reader.ReadLine(line, in_lf) || reader.Position() > to) {
+      reader.Seek(at);
+      break;
+    }
+    if (in_lf && !line.empty() && line.back() == '\r') line.pop_back();
+    if (held && (!Write(out, *held) || !Write(out, end))) return false;
+    if (held) last_empty = held->empty();
+    held = line.compare(0, 5, "From ") == 0 ? ">" + line : line;
+  }
+  if (reader.Error()) return Fail("folder", reader.Error());
+  if (held && *held != ".") {
+    if (!Write(out, *held) || !Write(out, end)) return false;
+    last_empty = held->empty();
+  }
+  // A ^Z ends the readable text, not the mail: the rest goes as it is.
+  const int64_t rest = std::min(to, reader.Position());
+  if (rest < to && !Defer(out, in, rest, to)) return false;
+  if (!EndLine(out)) return false;
+  return last_empty || Write(out, end);
 }
 
 // Bytes [from, to) of a file into an output: as they are when both have the same line
@@ -467,7 +588,8 @@ bool Rewriter::CopyRange(DosFile& in, bool in_lf, int64_t from, int64_t to, Outp
 
 bool Rewriter::CopyItems() {
   const int n = s_.ItemCount;
-  const bool fuzzy = s_.ReadingMode == Mode::MailFuzzy || Series();
+  // Items that came without an end line get a "." line in a folder of that format.
+  const bool needs_dot = s_.ReadingMode == Mode::MailFuzzy || Series() || src_postmarks_;
   // Text before the first item (a poorly formatted folder's preamble) is no item to
   // delete: it stays in the source, or goes with the first item joined.
   int64_t preamble_to = Series() ? 1 : app_.items.start[1];
@@ -481,6 +603,22 @@ bool Rewriter::CopyItems() {
     Output& out = (action_ == 4 || (action_ == 8 && mark == 2)) ? target_out_ : work_out_;
     if (&out == &work_out_) ++kept_;
     if (!EndLine(out)) return false;
+    if (out.mbox && &out == &target_out_) {
+      // A message appended to an mbox needs the empty line before it; into an mbox a
+      // preamble goes as it is, before the first message. The target's last message
+      // grows by what comes before the next postmark.
+      const int64_t before = out.length;
+      if (!EndEmptyLine(out)) return false;
+      if (src_postmarks_ && preamble_to > 1) {
+        if (!CopyRange(src_, src_lf_, 1, preamble_to, out) || !EndEmptyLine(out)) return false;
+        preamble_to = 1;
+      }
+      if (out.length != before && out.byte_sizes && out.number >= 1 && out.last_start > 0) {
+        const std::string size = RightAligned(SizeText(out.length + 1 - out.last_start), 5);
+        if (int r = out.index->WriteAt(EntryPosition(out.number) + kIndexLine + 5, size))
+          return Fail(out.index_what, r);
+      }
+    }
     const int64_t start = out.length + 1;
     const int number = out.number + 1;
     if (start > kMaxEntryStart || number > kMaxEntryNumber) {
@@ -500,6 +638,7 @@ bool Rewriter::CopyItems() {
     if (int r = out.index->WriteLine(line1)) return Fail(out.index_what, r);
     if (int r = out.index->WriteLine(line2)) return Fail(out.index_what, r);
     out.number = number;
+    out.last_start = start;
 
     DosFile member;
     DosFile* in = &src_;
@@ -521,16 +660,36 @@ bool Rewriter::CopyItems() {
       from = 1;
       preamble_to = 1;
     }
-    if (!CopyRange(*in, in_lf, from, to, out)) return false;
+    const bool message = src_postmarks_ && from < to && BeginsWithPostmark(*in, from);
+    if (out.mbox && &out == &target_out_ && !message) {
+      std::string postmark;
+      if (!WriteAsMboxMessage(*in, in_lf, from, to, out, postmark)) return false;
+      // A scan takes a missing date and sender from the postmark: so does the entry.
+      Postmark p;
+      if (out.byte_sizes && ReadPostmark(postmark, p)) {
+        std::string sender = SenderText("From: " + p.sender);
+        sender.resize(27, ' ');
+        int r = 0;
+        if (Trim(line1.substr(13, 11)).empty())
+          r = out.index->WriteAt(entry_at + 13, DateText("Date: " + p.date));
+        if (r == 0 && Trim(line1.substr(25, 27)).empty()) r = out.index->WriteAt(entry_at + 25, sender);
+        if (r != 0) return Fail(out.index_what, r);
+      }
+    } else {
+      if (!CopyRange(*in, in_lf, from, to, out)) return false;
+    }
     if (Series() && !FlushCopy(out)) return false;  // the member file closes here
-    if (fuzzy && !EndsWithDotLine(*in, from, to, in_lf)) {
+    if (out.mbox) {
+      // The next postmark must begin a line; the size counts that line end.
+      if (!EndLine(out)) return false;
+    } else if (needs_dot && !EndsWithDotLine(*in, from, to, in_lf)) {
       if (!EndLine(out) || !Write(out, out.lf ? ".\n" : ".\r\n")) return false;
     }
     // A byte size that no longer fits the bytes written (other line ends, a series
     // member that counted lines) is the size of what was written.
     const std::string old_size = line2.substr(5, 5);
     const bool bytes_shown = old_size == RightAligned(SizeText(to - from), 5);
-    if (Series() || (bytes_shown && in_lf != out.lf)) {
+    if (Series() || out.byte_sizes || (bytes_shown && in_lf != out.lf)) {
       const std::string size = RightAligned(SizeText(out.length + 1 - start), 5);
       if (size != old_size)
         if (int r = out.index->WriteAt(entry_at + kIndexLine + 5, size)) return Fail(out.index_what, r);
@@ -593,8 +752,7 @@ bool Rewriter::WriteHeaders() {
   }
   if (ToTarget()) {
     std::string label = HeaderLabel(target_header0_);
-    if (label.empty())
-      label = ModeLabel(Series() ? Mode::MailNews : s_.ReadingMode, target_);
+    if (label.empty()) label = ModeLabel(target_mode_, target_);
     const std::string header = PadEntry("* " + std::to_string(target_out_.length + 1) + " " + label);
     if (int e = target_file_.Sync()) return Fail("target", e);
     if (int e = target_index_file_.WriteAt(1, header)) return Fail("target index", e);
@@ -693,6 +851,8 @@ void Rewriter::Run() {
   if (action_ != 3 && action_ != 4 && action_ != 5 && action_ != 8) return;
   if (!CheckSource()) return;
   work_out_.lf = Series() ? false : src_lf_;
+  work_out_.mbox = src_postmarks_;
+  work_out_.byte_sizes = s_.ReadingMode == Mode::MailMbox;
   if (Series() && s_.ItemCount >= 1) {
     DosFile first;
     if (app_.fs.Open(s_.SeriesPath + SeriesMemberName(app_, 1), OpenMode::Read, first) == 0)

@@ -328,6 +328,8 @@ TEST_F(BrowserScreen, ModeTextsAndFileSeriesPattern) {
   app.s.ReadingMode = Mode::MailNews;
   ASSERT_TRUE(Browse("<F2><Esc>"));
   EXPECT_EQ(Row(25).substr(33, 27), "eMail-File/force separation");
+  ASSERT_TRUE(Browse("<F2><Esc>"));
+  EXPECT_EQ(Row(25).substr(33, 19), "Unix mailbox (mbox)");
   ASSERT_TRUE(Browse("<F2><F2><Esc>"));
   EXPECT_EQ(Row(25).substr(33, 12), "Html / ASCII");
   EXPECT_EQ(Row(25).substr(45, 19), std::string(19, ' '));

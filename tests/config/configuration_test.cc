@@ -95,6 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const Shared& s) { EXPECT_EQ(s.PrinterDevice, "COM2:"); }},
         ConfigCase{"TypeNews", Dos({"type = html", "Type of source = NEWS"}),
                    [](const Shared& s) { EXPECT_EQ(s.ReadingMode, Mode::MailNews); }},
+        ConfigCase{"TypeMboxIsTheDefaultNotAChoice", Dos({"Type of source = MBOX"}),
+                   [](const Shared& s) {
+                     EXPECT_EQ(s.ReadingMode, Mode::MailMbox);
+                     EXPECT_EQ(s.ConfiguredMode, Mode::MailMbox);
+                     EXPECT_FALSE(s.ModeChosen);
+                   }},
         ConfigCase{"TypeSeries", Dos({"type = se-*.txt"}),
                    [](const Shared& s) { EXPECT_EQ(s.ReadingMode, Mode::FileSeries); }},
         ConfigCase{"TypeOtherChangesNothing", Dos({"type = html", "type = fuzzy"}),

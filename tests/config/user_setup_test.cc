@@ -120,9 +120,9 @@ Shared ReadBack(const std::string& text) {
 
 // In the browser: the settings menu changes width (72, which turns wrapping on),
 // inverts the colours, switches tab expansion off and sets one directory column;
-// F1 shows headers, F2 moves the reading mode on; then Ctrl+F8 saves.
+// F1 shows headers, F2 twice chooses Mail/mbox; then Ctrl+F8 saves.
 const char* const kChangeAndSave =
-    "<Enter><F8>w72<Enter>ciad1<Enter><Esc><F1><F2><F2><F2><C-F8>";
+    "<Enter><F8>w72<Enter>ciad1<Enter><Esc><F1><F2><F2><C-F8>";
 
 TEST(SaveSetup, KeepsCommentsAndUnknownLinesAndReadsBackTheSame) {
   struct Case {
@@ -159,7 +159,7 @@ TEST(SaveSetup, KeepsCommentsAndUnknownLinesAndReadsBackTheSame) {
     EXPECT_EQ(back.TabExpand, 0);
     EXPECT_EQ(back.DirColumns, 0);
     EXPECT_EQ(back.HeaderShown, 1);
-    EXPECT_EQ(back.ReadingMode, Mode::TextHtml);
+    EXPECT_EQ(back.ReadingMode, Mode::MailMbox);
     EXPECT_EQ(back.ReplyFileNames[0], "NETMAIL.OUT");
   }
 }

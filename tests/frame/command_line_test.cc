@@ -112,6 +112,11 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"/i", [](const Shared& s) { EXPECT_EQ(s.InverseVideo, 1); }},
         SwitchCase{"/i /I", [](const Shared& s) { EXPECT_EQ(s.InverseVideo, 0); }},
         SwitchCase{"/m", [](const Shared& s) { EXPECT_EQ(s.ReadingMode, Mode::MailFuzzy); }},
+        SwitchCase{"/U",
+                   [](const Shared& s) {
+                     EXPECT_EQ(s.ReadingMode, Mode::MailMbox);
+                     EXPECT_TRUE(s.ModeChosen);
+                   }},
         SwitchCase{"/h /n", [](const Shared& s) { EXPECT_EQ(s.ReadingMode, Mode::MailNews); }},
         SwitchCase{"/H", [](const Shared& s) { EXPECT_EQ(s.ReadingMode, Mode::TextHtml); }},
         SwitchCase{"/z /q /x",

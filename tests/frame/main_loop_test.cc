@@ -113,7 +113,7 @@ TEST_F(MainLoopTest, FormatQuestionText) {
   EXPECT_EQ(Row(t, 24), " C:\\INBOX.TXT");  // a typed name is taken from the current directory
 }
 
-// An mbox is offered as Mail/fuzzy unless a mode was chosen; the user still decides.
+// An mbox is offered as Mail/mbox unless a mode was chosen; the user still decides.
 TEST_F(MainLoopTest, FormatQuestionOffersWhatTheSourceLooksLike) {
   const std::string mbox = "From a@example.org Mon Jan  1 10:00:00 2024\nFrom: a\n";
   // Read MBOX.TXT as offered, leave it and the browser, then open INBOX.TXT.
@@ -123,12 +123,16 @@ TEST_F(MainLoopTest, FormatQuestionOffersWhatTheSourceLooksLike) {
     std::string inbox, command_line, before, after;
     const char* offered;
   } cases[] = {
-      {"mbox", mbox, "", "", "", "Mail-fuzzy,-Digest"},
+      {"mbox", mbox, "", "", "", "Mail/mbox (Unix)  "},
+      {"mbox with /m", mbox, "/m", "", "", "Mail-fuzzy,-Digest"},
       {"mbox with /n", mbox, "/n", "", "", "Mail/News (Folder)"},
       {"header line", "From: a\r\n", "", "", "", "Mail/News (Folder)"},
       {"mbox toggled back", mbox, "", "", "<Space>xxx<Enter>", "Mail/News (Folder)"},
       {"news after an mbox", "From: a\r\n", "", after_mbox, "", "Mail/News (Folder)"},
-      {"mbox after an mbox", mbox, "", after_mbox, "", "Mail-fuzzy,-Digest"},
+      {"mbox after an mbox", mbox, "", after_mbox, "", "Mail/mbox (Unix)  "},
+      {"body From line only", "From: a\n\nFrom a@example.org Mon Jan  1 10:00:00 2024\n", "", "",
+       "", "Mail/News (Folder)"},
+      {"From line of no postmark", "From here on\nFrom: a\n", "", "", "", "Mail/News (Folder)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,7 +152,7 @@ TEST_F(MainLoopTest, EscInTheToggleMovesTheModeOnAndReturnsToTheSourcePrompt) {
   // SPACE enters the toggle at MailNews; x moves to MailFuzzy; ESC moves on again.
   t.con.Type("nINBOX.TXT<Enter><Space>x<Esc>");
   ASSERT_FALSE(RunLoop(t));
-  EXPECT_EQ(t.app.s.ReadingMode, Mode::FileSeries);
+  EXPECT_EQ(t.app.s.ReadingMode, Mode::MailMbox);
   EXPECT_EQ(TrimRight(t.con.RowText(25).substr(0, 41)), " Source: C:\\INBOX.TXT");
   EXPECT_EQ(StatusFrom(t, 42), "[ENTER] - Other: any key - Exit:[ESC]");
 }
@@ -158,11 +162,12 @@ TEST_F(MainLoopTest, TogglePromptsInTheirCycle) {
   const char* prompts[] = {
       "Source file: Mail/News format - [ENTER] to read, other key to toggle mode",
       "Source file: poor-format MAIL - [ENTER] to read, other key to toggle mode",
+      "Source file: Unix mailbox (mbox) - [ENTER] to read, other key to toggle mode",
       "Source: (Mail-)File series - [ENTER] to read, other key to toggle mode",
       "Source file: Html or ASCII/Text - [ENTER] to read, other key to toggle mode",
       "Source file: Mail/News format - [ENTER] to read, other key to toggle mode",
   };
-  for (int n = 0; n < 5; ++n) {
+  for (int n = 0; n < 6; ++n) {
     SCOPED_TRACE(n);
     test::TestApp tt;
     tt.dir.Write("INBOX.TXT", "From: a\r\n");
@@ -184,7 +189,7 @@ TEST_F(MainLoopTest, SeriesKindQuestion) {
   t.dir.Write("INBOX.TXT", "From: a\r\n");
   // To the series prompt, ENTER: the kind question with the attention beep; an
   // unknown key clears the series and shows the toggle prompt again.
-  t.con.Type("nINBOX.TXT<Enter><Space>xx<Enter>");
+  t.con.Type("nINBOX.TXT<Enter><Space>xxx<Enter>");
   ASSERT_FALSE(RunLoop(t));
   EXPECT_EQ(StatusFrom(t, 2),
             "File SERIES / use: - SAME ROOT name: [R] - SAME EXTension: [E] - ALL: [*]");
@@ -193,7 +198,7 @@ TEST_F(MainLoopTest, SeriesKindQuestion) {
 
   test::TestApp tt;
   tt.dir.Write("INBOX.TXT", "From: a\r\n");
-  tt.con.Type("nINBOX.TXT<Enter><Space>xx<Enter>q");
+  tt.con.Type("nINBOX.TXT<Enter><Space>xxx<Enter>q");
   ASSERT_FALSE(RunLoop(tt));
   EXPECT_EQ(tt.app.s.SeriesActive, 0);
   EXPECT_EQ(TrimRight(tt.con.RowText(25).substr(1)),
@@ -459,7 +464,7 @@ TEST(SeriesKindTest, KeysGiveTheKindOrGoBackToTheTogglePrompt) {
     test::TestApp t;
     t.dir.Write("INBOX.TXT", "From: a\r\n\r\none\r\n");
     t.dir.Write("INBOX.OLD", "From: b\r\n\r\ntwo\r\n");
-    t.con.Type(std::string("nINBOX.TXT<Enter><Space>xx<Enter>") + c.key);
+    t.con.Type(std::string("nINBOX.TXT<Enter><Space>xxx<Enter>") + c.key);
     ASSERT_FALSE(RunLoop(t));
     EXPECT_EQ(t.app.s.SeriesKind, c.kind);
     EXPECT_EQ(t.app.s.SeriesActive, c.active);

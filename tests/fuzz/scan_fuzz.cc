@@ -1,4 +1,4 @@
-// The scanner and the item loader on arbitrary bytes, in both mail modes: no crash, the
+// The scanner and the item loader on arbitrary bytes, in each mail mode: no crash, the
 // item table within the source and in order, an index file of whole entries or none,
 // display lines never wider than the display.
 #include <cstddef>
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1 << 16)) return 0;  // test.sh runs it with -max_len=65536
   fuzz::WriteInput("BOX.TXT", data, size);
   std::filesystem::remove(fuzz::Folder() + "/BOX.T_X");
-  for (Mode mode : {Mode::MailNews, Mode::MailFuzzy}) {
+  for (Mode mode : {Mode::MailNews, Mode::MailFuzzy, Mode::MailMbox}) {
     fuzz::FuzzApp f;
     Shared& s = f.app.s;
     s.SourceFile = "C:\\BOX.TXT";

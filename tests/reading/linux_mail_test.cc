@@ -79,7 +79,7 @@ int RowWith(const Shot& shot, const std::string& text) {
 const std::string kBrowse = "<PgDn><PgDn><Right><PgDn><PgDn><Right><Right><F6>";
 constexpr size_t kBrowseKeys = 8;
 
-// An mbox of real mail in Mail/fuzzy mode: the format question offers that mode, each
+// An mbox of real mail in Mail/mbox mode: the format question offers that mode, each
 // message shows its condensed header and wrapped lines, and the LF folder shows the
 // very same screens as its CR LF copy.
 TEST(LinuxMail, LfMboxReadsLikeItsCrLfCopy) {
@@ -94,7 +94,7 @@ TEST(LinuxMail, LfMboxReadsLikeItsCrLfCopy) {
     const size_t at = ShotWithStatus(t, " Format: ");
     ASSERT_LT(at + kBrowseKeys, t.con.shots.size());
     EXPECT_EQ(t.ShotAt(at).Trimmed(25),
-              " Format: Mail-fuzzy,-Digest  Ok:[any key]   Toggle:[SPace]   Select new: [ESC]");
+              " Format: Mail/mbox (Unix)    Ok:[any key]   Toggle:[SPace]   Select new: [ESC]");
     const Shot& item1 = t.ShotAt(at + 1);
     EXPECT_EQ(item1.Trimmed(1), "Date:       Fri, 4 May 2001 14:05:44 -0400");
     EXPECT_EQ(item1.Trimmed(2), "From:       bbb@ddd.com (John X. Doe)");
@@ -103,7 +103,7 @@ TEST(LinuxMail, LfMboxReadsLikeItsCrLfCopy) {
     EXPECT_EQ(item1.Trimmed(5), "");
     EXPECT_EQ(item1.Trimmed(6), "");
     EXPECT_EQ(item1.Trimmed(7), "Hi,");
-    EXPECT_EQ(item1.Row(25).substr(0, 34), " Msg.# 1  of 3  Type: Mail/fuzzy  ");
+    EXPECT_EQ(item1.Row(25).substr(0, 33), " Msg.# 1  of 3  Type: Mail/mbox  ");
     // Item 2 has a line of 111 characters in its body: it wraps at a blank.
     const Shot& item2 = t.ShotAt(at + 4);
     EXPECT_EQ(item2.Trimmed(1), "(no Date:)");
@@ -128,7 +128,7 @@ TEST(LinuxMail, CrLfMessageInsideAnLfMbox) {
   ScreenApp t;
   t.base.dir.Write("MAIL/INBOX.MBX", Mbox({"msg_01.txt", "msg_26.txt", "msg_04.txt"}));
   ASSERT_TRUE(Visit(t, "<Enter><Right><F6><Esc><Esc><Esc><Esc>")) << t.last_screen;
-  const size_t at = ShotWithStatus(t, " Msg.# 2  of 3  Type: Mail/fuzzy");
+  const size_t at = ShotWithStatus(t, " Msg.# 2  of 3  Type: Mail/mbox");
   ASSERT_LT(at + 1, t.con.shots.size());
   const Shot& item2 = t.ShotAt(at);
   EXPECT_EQ(item2.Trimmed(1), "Date:       Sun, 12 May 2002 08:56:15 +0100");
@@ -237,17 +237,17 @@ TEST(GrownFolder, MboxReopenedAfterMailCame) {
   g.Run("<Enter><Ins><Right><Del>",
         " y<F6><Down><Down><Enter><Esc><Esc><Esc>");
   ASSERT_EQ(g.index.substr(0, 2), "* ");
-  EXPECT_NE(g.index.find(" Digest/Mails in File C:\\MAIL\\INBOX.MBX"), std::string::npos);
+  EXPECT_NE(g.index.find(" Mail/mbox in File C:\\MAIL\\INBOX.MBX"), std::string::npos);
   const ScreenApp& t = g.again;
   EXPECT_EQ(ShotWithStatus(t, " Format: "), t.con.shots.size());  // read through its index
-  const size_t at = ShotWithStatus(t, " Msg.# 1  of 3  Type: Mail/fuzzy  File: C:\\MAIL\\INBOX.MBX");
+  const size_t at = ShotWithStatus(t, " Msg.# 1  of 3  Type: Mail/mbox  File: C:\\MAIL\\INBOX.MBX");
   ASSERT_LT(at + 4, t.con.shots.size());
   const Shot& list = t.ShotAt(at + 1);
   EXPECT_EQ(list.Trimmed(2), "  3 Mail/News items in File: C:\\MAIL\\INBOX.MBX");
   EXPECT_NE(list.Row(6).find("a simple multipart"), std::string::npos);
   const Shot& item3 = t.ShotAt(at + 4);
   EXPECT_EQ(item3.Trimmed(4), "Subject: a simple multipart");
-  EXPECT_EQ(item3.Row(25).substr(0, 34), " Msg.# 3  of 3  Type: Mail/fuzzy  ");
+  EXPECT_EQ(item3.Row(25).substr(0, 33), " Msg.# 3  of 3  Type: Mail/mbox  ");
   // The marks of the first visit are kept, the last old item's too.
   const std::string index = t.base.dir.Read("MAIL/INBOX.M_X");
   ASSERT_EQ(index.size(), 82u + 3 * 164);

@@ -37,6 +37,13 @@ inline std::string MailFolder(const std::vector<int>& items, const std::string& 
   return t;
 }
 
+// The same text with CR LF for every LF.
+inline std::string CrLf(const std::string& lf) {
+  std::string out;
+  for (char c : lf) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
 // Entry n of an index file's text (two lines without CR LF), "" when missing.
 inline std::string Entry(const std::string& index, int n) {
   size_t at = 82 + 164 * size_t(n - 1);
