@@ -45,6 +45,19 @@ long PeakKiB();
 // /dev/null); `output` gets it without the final line end.
 double ToolSeconds(const std::string& command, std::string& output);
 
+// Seconds from starting a full-screen program in an 80 x 25 pseudo-terminal until
+// `marker` appears in what it writes (-1: not within `timeout`); the second of two runs.
+double PeerScreenSeconds(const std::vector<std::string>& argv, const std::string& marker,
+                         double timeout = 120);
+
+// The memory budget a user's run gets on this machine.
+int64_t DefaultBudget();
+
+// True when the rows of 1 GB and 4 GB inputs were asked for (KOVALIN_BENCH_BIG=1).
+bool BigRows();
+// True when the folder holding `dir` has `bytes` free, with room to spare.
+bool DiskHas(const std::string& dir, int64_t bytes);
+
 // Inputs made of ordinary mail and text lines. A mail folder of items of 2 KB to 100 KB
 // (a real header, body lines of 60 to 80 characters), about `bytes` long, with CR LF or
 // LF line ends, items ending with a "." line (regular) or with an empty line and the

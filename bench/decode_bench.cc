@@ -55,7 +55,7 @@ void DecodeBench() {
   app.s.SourceFile = "C:\\MAIL.TXT";
   app.s.CurrentPath = "C:\\";
   app.s.ReadingMode = Mode::TextHtml;
-  app.memory_budget = 256 << 20;
+  app.memory_budget = DefaultBudget();
   double viewer = Seconds([&] {
     con.Type("<F1><C-F8>bOUT.BIN<Enter>x<Esc>");
     ReadSource(app);

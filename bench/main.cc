@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "platform/memory.h"
 
 namespace kv::bench {
 
@@ -114,6 +116,20 @@ int64_t BytesRead() {
   while (io >> key >> value)
     if (key == "rchar:") return value;
   return -1;
+}
+
+int64_t DefaultBudget() { return LoadMemoryBudget(AvailableMemory()); }
+
+bool BigRows() {
+  const char* e = std::getenv("KOVALIN_BENCH_BIG");
+  return e && *e && std::string(e) != "0";
+}
+
+bool DiskHas(const std::string& dir, int64_t bytes) {
+  struct statvfs v {};
+  if (statvfs(dir.c_str(), &v) != 0) return false;
+  const int64_t spare = int64_t(2) << 30;
+  return int64_t(v.f_bavail) * int64_t(v.f_frsize) > bytes + spare;
 }
 
 long PeakKiB() {

@@ -71,7 +71,7 @@ void FlushOne(const char* eol_name, const std::string& eol) {
               kItems, double(size) / (1 << 20), eol_name, ours, double(after) / (1 << 20), tool,
               tool > 0 ? ours / tool : 0.0);
   Report("flush of 1 item, " + std::to_string((size + (1 << 19)) >> 20) + " MB folder, " + eol_name,
-         ours, "cp + sync", tool, 2.0);
+         ours, "cp + sync", tool, 1.5);
 }
 
 void FlushOneItem() {

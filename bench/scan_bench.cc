@@ -39,7 +39,7 @@ double ScanAndLoad(Mode mode, int64_t bytes, double goal) {
   std::string count;
   const double tool = ToolSeconds(grep, count);
 
-  const OpenResult open = OpenThroughMainLoop(dir.path(), "BOX.TXT", int(mode), 64 * kMiB);
+  const OpenResult open = OpenThroughMainLoop(dir.path(), "BOX.TXT", int(mode), DefaultBudget());
   const std::string what = std::string(regular                   ? "folder"
                                        : mode == Mode::MailFuzzy ? "mbox, Mail/fuzzy"
                                                                  : "mbox, Mail/mbox") +
@@ -70,7 +70,7 @@ double ScanAndLoad(Mode mode, int64_t bytes, double goal) {
 }
 
 void ScanFolder() {
-  ScanAndLoad(Mode::MailNews, 95 * kMiB, 0.65);
+  ScanAndLoad(Mode::MailNews, 95 * kMiB, 0.6);
   ScanAndLoad(Mode::MailNews, 10 * kMiB, 1.0);
   ScanAndLoad(Mode::MailFuzzy, 95 * kMiB, 0);
   ScanAndLoad(Mode::MailMbox, 95 * kMiB, 0.65);
@@ -88,7 +88,7 @@ void LongItemTable() {
   Shared& s = b.app.s;
   s.SourceFile = "C:\\BIG.TXT";
   s.ReadingMode = Mode::TextHtml;
-  b.app.memory_budget = 64 * kMiB;
+  b.app.memory_budget = DefaultBudget();
   ExamineSource(b.app);
   b.app.items.Recreate(1);
   b.app.items.start[1] = 1;

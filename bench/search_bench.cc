@@ -84,7 +84,7 @@ void CompareFolderSearch(const char* what, int items, int body, int at, size_t l
               what, lf ? "LF" : "CR LF", items, double(size) / (1 << 20), ours, found, grep,
               count.c_str(), grep > 0 ? ours / grep : 0.0);
   Report(std::string("Find in Folder, ") + what + ", " + (lf ? "LF" : "CR LF"), ours, "grep -F -c",
-         grep, long_line ? 0 : 2.0);
+         grep, long_line ? 0 : 1.0);
 }
 
 void FolderSearch() {

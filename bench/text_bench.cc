@@ -27,8 +27,6 @@ double Between(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 }
 
 constexpr int64_t kMiB = 1 << 20;
-// The smallest budget of free memory: a large text then opens as a long item.
-constexpr int64_t kSmallBudget = 64 * kMiB;
 
 // Opening a 95 MB text of 76-character lines, as a user waits for it.
 void OpenText(bool crlf) {
@@ -37,7 +35,7 @@ void OpenText(bool crlf) {
   const int64_t size = MakeTextFile(host, 95 * kMiB, 76, crlf);
   std::string count;
   const double wc = ToolSeconds("LC_ALL=C wc -l < '" + host + "'", count);
-  OpenResult r = OpenThroughMainLoop(dir.path(), "BIG.TXT", int(Mode::TextHtml), kSmallBudget);
+  OpenResult r = OpenThroughMainLoop(dir.path(), "BIG.TXT", int(Mode::TextHtml), DefaultBudget());
   const char* ends = crlf ? "CR LF" : "LF";
   std::printf("text open, %.1f MB, %s: first page %.3f s (%s), wc -l %.3f s (%s lines)\n",
               double(size) / kMiB, ends, r.seconds, r.long_item ? "long item" : "line table", wc,
@@ -56,7 +54,7 @@ void OpenTextInLineTable(bool crlf) {
   MakeTextFile(host, 95 * kMiB, 76, crlf);
   std::string count;
   const double wc = ToolSeconds("LC_ALL=C wc -l < '" + host + "'", count);
-  OpenResult r = OpenThroughMainLoop(dir.path(), "BIG.TXT", int(Mode::TextHtml), 2048 * kMiB);
+  OpenResult r = OpenThroughMainLoop(dir.path(), "BIG.TXT", int(Mode::TextHtml), DefaultBudget());
   std::printf("text open into the line table, %s: %.3f s (%s)\n", crlf ? "CR LF" : "LF", r.seconds,
               r.long_item ? "long item" : "line table");
   Report(std::string("text open 95 MB, ") + (crlf ? "CR LF" : "LF") + ", wrapped lines", r.seconds,
@@ -79,7 +77,7 @@ void PageLargeText(bool crlf) {
   CommandRunner cmd(fs, con);
   App app(con, fs, cmd);
   SetUpKeyTables(app);
-  app.memory_budget = kSmallBudget;
+  app.memory_budget = DefaultBudget();
   app.s.ReadingMode = Mode::TextHtml;
   app.s.SourceFile = "C:\\BIG.TXT";
   app.s.CurrentPath = "C:\\";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,8 @@
 namespace kv {
 
 // Item start (1-based byte position), mark (0 none, 1 =d=, 2 ***, 3 *r*) and digest
-// flag, indexed 1..capacity (entry 0 unused).
+// flag, indexed 1..Capacity() (entry 0 unused). The tables grow as items come, up to
+// the limit they were made for, so a limit of millions costs nothing until it is used.
 struct ItemTable {
   std::vector<int64_t> start;
   std::vector<int16_t> mark;
@@ -22,14 +24,44 @@ struct ItemTable {
   // When a scan stopped at a limit: the first byte it did not read, where the last item
   // ends (0 = the last item runs to the end of the source).
   int64_t read_limit = 0;
-  void Recreate(int capacity) {
-    if (capacity < 0) capacity = 0;
-    start.assign(size_t(capacity) + 1, 0);
-    mark.assign(size_t(capacity) + 1, 0);
-    digest.assign(size_t(capacity) + 1, 0);
-    read_limit = 0;
+  // Entries 1..capacity, all usable at once.
+  void Recreate(int capacity) { Make(capacity, capacity); }
+  // Room for a few entries, growing by Room() up to `limit`.
+  void RecreateUpTo(int limit) { Make(std::min(limit, kFirstRoom), limit); }
+  // Entries 1..n usable; false when n is beyond the limit or memory is short (the
+  // scan then stops there as at a limit).
+  bool Room(int n) {
+    if (n <= Capacity()) return true;
+    if (n > limit_) return false;
+    const int64_t doubled = std::max<int64_t>(n, int64_t(Capacity()) * 2);
+    const size_t want = size_t(std::min<int64_t>(limit_, doubled)) + 1;
+    const size_t keep = start.size();
+    try {
+      start.resize(want, 0);
+      mark.resize(want, 0);
+      digest.resize(want, 0);
+    } catch (const std::bad_alloc&) {
+      start.resize(keep);
+      mark.resize(keep);
+      digest.resize(keep);
+      return false;
+    }
+    return true;
   }
   int Capacity() const { return start.empty() ? 0 : int(start.size()) - 1; }
+  int Limit() const { return limit_; }
+
+ private:
+  static constexpr int kFirstRoom = 1024;
+  void Make(int capacity, int limit) {
+    limit_ = std::max(0, limit);
+    const size_t n = size_t(std::clamp(capacity, 0, limit_)) + 1;
+    start.assign(n, 0);
+    mark.assign(n, 0);
+    digest.assign(n, 0);
+    read_limit = 0;
+  }
+  int limit_ = 0;
 };
 
 // Display lines as fixed 80-character fields, blank-padded, kept in large blocks: a

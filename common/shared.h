@@ -22,6 +22,9 @@ inline Mode NextMode(Mode m) {
   return Mode::MailNews;
 }
 
+// The most items a folder can have: item numbers are int, and one more must fit.
+constexpr int kMostItems = 2147483646;
+
 struct Shared {
   std::string SourceFile;
   std::string BrowseSpec;
@@ -50,7 +53,9 @@ struct Shared {
   int FromColumn = 1;
   int DirColumns = 2;
   int MaxDirEntries = 512;
-  int MaxItems = 1024;
+  // "large": the limit of items the user chose; without it only int's range (and the
+  // file system) limits a folder.
+  int MaxItems = kMostItems;
   int BufWinRows = 19, BufWinWidth = 40, BufWinLeft = 14;
   std::string PrinterDevice = "LPT1:";
   std::string EditorCommand = "edit";

@@ -173,7 +173,7 @@ void TakeLine(Reading& r, const std::string& line) {
   } else if (is("manyfi")) {
     if (n >= 1) s.MaxDirEntries = std::min(n, kMaxCapacity);
   } else if (is("large")) {
-    if (n >= 1) s.MaxItems = std::min(n, kMaxCapacity);
+    if (n >= 1) s.MaxItems = std::min(n, kMostItems);
   } else if (is("jumpt")) {
     s.JumpMode = n > 0;
   } else if (is("from:/")) {

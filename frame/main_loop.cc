@@ -431,7 +431,7 @@ Next ReadChosenSource(App& app) {
     s.ModeChosen = true;
     s.NextReadingMode.reset();
   }
-  app.items.Recreate(s.MaxItems);
+  app.items.RecreateUpTo(s.MaxItems);
   s.ReloadState = 0;
   return Next::Inner;
 }
@@ -554,7 +554,7 @@ void ReadingMessage(App& app) {
 void StartUp(App& app) {
   Shared& s = app.s;
   Console& c = app.con;
-  app.items.Recreate(s.MaxItems);
+  app.items.RecreateUpTo(s.MaxItems);
   TextColors(app);
   c.SetCursorVisible(true);
   c.Clear();
@@ -566,7 +566,7 @@ void StartUp(App& app) {
     s.ScreenRows = c.DeviceRows();
     s.TextRows = s.ScreenRows - 1;
   }
-  app.items.Recreate(s.MaxItems);
+  app.items.RecreateUpTo(s.MaxItems);
   s.BrowseSpec.clear();
   SetUpKeyTables(app);
   if (!Trim(app.command_line).empty()) {

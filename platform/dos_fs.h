@@ -117,6 +117,26 @@ class DosFile {
 
 // Buffered reader over a DosFile for the program's two line rules. Reads the file in
 // large blocks and finds line ends with memchr.
+// A read buffer allocated once. Its bytes begin half a page past a page boundary: a
+// read copies from page-aligned cache pages, and a buffer at the same offset within
+// its pages (as a fresh mapping for a large allocation is) makes every copy stall on
+// false store-to-load aliasing, about three times slower.
+class ReadBuffer {
+ public:
+  ReadBuffer() = default;
+  explicit ReadBuffer(size_t n) { Resize(n); }
+  void Resize(size_t n);
+  char* data() { return data_; }
+  const char* data() const { return data_; }
+  size_t size() const { return size_; }
+  char operator[](size_t i) const { return data_[i]; }
+
+ private:
+  std::unique_ptr<char[]> store_;
+  char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 class LineReader {
  public:
   static constexpr size_t kBlock = 1 << 18;
@@ -134,6 +154,10 @@ class LineReader {
   // `line`; `length` gets the line's full length. Returns false when nothing was left.
   bool ReadLine(std::string& line, bool lf_only, size_t keep = kWhole,
                 int64_t* length = nullptr);
+  // The same line as a view: into the block when the line ends inside it (line ends
+  // found a block at a time by the vector sweep, nothing copied), else a copy of up to
+  // `keep` bytes. The view lasts until the next read.
+  bool NextLine(std::string_view& line, bool lf_only, size_t keep, int64_t* length);
   // The same lines, only their start positions: appended to `starts` until the read
   // position reaches `until` (0: no bound), the text ends, or `starts` holds max_size
   // entries. True when the last line read was the one that reached `until`.
@@ -146,7 +170,12 @@ class LineReader {
   bool HaveData();  // a byte at pos_ is in the buffer (reads the next block if needed)
   size_t NextCtrlZ(size_t off);  // first ^Z at or after off in the block, or buf_len_
   DosFile* file_ = nullptr;
-  std::vector<char> buf_;
+  ReadBuffer buf_;
+  // Line ends of the block (offsets) found from hits_from_ up to hits_to_.
+  std::vector<uint32_t> hits_;
+  size_t hits_n_ = 0, hit_i_ = 0, hits_from_ = 0, hits_to_ = 0;
+  bool hits_lf_ = false;
+  std::string spill_;
   int64_t buf_pos_ = 1;   // file position of buf_[0]
   size_t buf_len_ = 0;
   int64_t pos_ = 1;

@@ -13,9 +13,18 @@ namespace {
 constexpr char kCtrlZ = 0x1a;
 }
 
+void ReadBuffer::Resize(size_t n) {
+  if (n == size_) return;
+  constexpr size_t kPage = 4096, kOffset = kPage / 2;
+  store_.reset(new char[n + kPage]);
+  const size_t at = size_t(reinterpret_cast<uintptr_t>(store_.get()) % kPage);
+  data_ = store_.get() + (kOffset + kPage - at) % kPage;
+  size_ = n;
+}
+
 void LineReader::Attach(DosFile* file) {
   file_ = file;
-  if (buf_.size() != kBlock) buf_.resize(kBlock);
+  buf_.Resize(kBlock);
   buf_pos_ = 1;
   buf_len_ = 0;
   pos_ = 1;
@@ -38,9 +47,10 @@ bool LineReader::Fill() {
     return false;
   }
   buf_len_ = got;
-  const void* z = std::memchr(buf_.data(), kCtrlZ, buf_len_);
-  z_off_ = z ? size_t(static_cast<const char*>(z) - buf_.data()) : buf_len_;
-  z_from_ = 0;
+  hits_n_ = hit_i_ = hits_from_ = hits_to_ = 0;
+  // Looked for when a line is first read by the CR rule: the sweep finds it anyway.
+  z_from_ = buf_len_ + 1;
+  z_off_ = 0;
   return got > 0;
 }
 
@@ -57,6 +67,50 @@ size_t LineReader::NextCtrlZ(size_t off) {
 void LineReader::Discard() {
   buf_pos_ = pos_;
   buf_len_ = 0;
+  hits_n_ = hit_i_ = hits_from_ = hits_to_ = 0;
+}
+
+bool LineReader::NextLine(std::string_view& line, bool lf_only, size_t keep, int64_t* length) {
+  auto copied = [&] {
+    const bool ok = ReadLine(spill_, lf_only, keep, length);
+    line = spill_;
+    return ok;
+  };
+  if ((!lf_only && ctrl_z_) || !HaveData()) return copied();
+  const size_t off = size_t(pos_ - buf_pos_);
+  // A CR in the block's last byte needs the next block to tell whether an LF follows.
+  const size_t limit = lf_only ? buf_len_ : buf_len_ - 1;
+  const bool current = hits_lf_ == lf_only && off >= hits_from_ && off <= hits_to_ &&
+                       (hit_i_ == 0 || hits_[hit_i_ - 1] < off);
+  if (!current || (hit_i_ == hits_n_ && hits_to_ < limit)) {
+    hits_.resize(4096);
+    hits_lf_ = lf_only;
+    hits_from_ = off;
+    hits_n_ = hit_i_ = 0;
+    if (limit > off) {
+      const char* from = buf_.data() + off;
+      hits_n_ = lf_only ? FindEvery(from, limit - off, '\n', hits_.data(), hits_.size())
+                        : FindEveryOf(from, limit - off, '\r', kCtrlZ, hits_.data(), hits_.size());
+      for (size_t k = 0; k < hits_n_; ++k) hits_[k] += uint32_t(off);
+    }
+    hits_to_ = hits_n_ == hits_.size() ? hits_[hits_n_ - 1] + 1 : std::max(limit, off);
+  }
+  while (hit_i_ < hits_n_ && hits_[hit_i_] < off) ++hit_i_;
+  if (hit_i_ == hits_n_) return copied();  // the line goes on past the block
+  const size_t end = hits_[hit_i_];
+  const char* p = buf_.data() + off;
+  if (buf_[end] == kCtrlZ && !lf_only) return copied();
+  ++hit_i_;
+  size_t n = end - off;
+  pos_ = buf_pos_ + int64_t(end) + 1;
+  if (lf_only) {
+    if (n > 0 && p[n - 1] == '\r') --n;
+  } else if (buf_[end + 1] == '\n') {
+    ++pos_;
+  }
+  if (length) *length = int64_t(n);
+  line = std::string_view(p, std::min(n, keep));
+  return true;
 }
 
 bool LineReader::AtEnd(bool lf_only) {

@@ -47,6 +47,56 @@ std::string PadEntry(std::string line) {
 
 std::string ZeroPadded(int64_t n, size_t width) { return PadLeft(std::to_string(n), width, '0'); }
 
+namespace {
+
+constexpr char kDigits36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+int64_t Power(int64_t base, size_t n) {
+  int64_t p = 1;
+  while (n--) p *= base;
+  return p;
+}
+
+// The letter-led base-36 form of a value above the decimal range of the width; "" when
+// it does not fit either.
+std::string Base36Field(int64_t value, size_t width) {
+  const int64_t beyond = value - Power(10, width);
+  const int64_t lead = Power(36, width - 1);
+  if (beyond < 0 || beyond >= 26 * lead) return {};
+  int64_t v = beyond + 10 * lead;
+  std::string text(width, '0');
+  for (size_t i = width; i-- > 0; v /= 36) text[i] = kDigits36[v % 36];
+  return text;
+}
+
+}  // namespace
+
+std::string EntryStartText(int64_t start) {
+  if (start <= kDecimalStart) return ZeroPadded(start, 8);
+  std::string text = Base36Field(start, 8);
+  return text.empty() ? std::string(8, '*') : text;
+}
+
+std::string EntryNumberText(int64_t number) {
+  if (number <= kDecimalNumber) return ZeroPadded(number, 4);
+  std::string text = Base36Field(number, 4);
+  return text.empty() ? std::string(4, '*') : text;
+}
+
+int64_t EntryStartValue(std::string_view field) {
+  field = field.substr(0, 8);
+  if (field.size() == 8 && field[0] >= 'A' && field[0] <= 'Z') {
+    int64_t v = 0;
+    for (char c : field) {
+      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : -1;
+      if (d < 0) return -1;
+      v = v * 36 + d;
+    }
+    return v - 10 * Power(36, 7) + Power(10, 8);
+  }
+  return LeadingNumber(field);
+}
+
 // A keyword (given in lower case) at the start of a line, without regard to case. It
 // runs on every line of a poorly formatted folder, so it copies nothing.
 bool HasKeyword(std::string_view line, std::string_view keyword) {
@@ -137,10 +187,10 @@ std::string LineCountText(int64_t lines) {
 
 void FormatEntry(int64_t start, int number, std::string_view size_text, const HeaderFields& h,
                  std::string& line1, std::string& line2) {
-  line1 = ZeroPadded(start, 8) + " -.- " + DateText(Clean(h.date)) + " " +
+  line1 = EntryStartText(start) + " -.- " + DateText(Clean(h.date)) + " " +
           PadRight(SenderText(Clean(h.sender)), 27) + " " +
           PadRight(AddresseeText(Clean(h.addressee), Clean(h.newsgroups)), 27);
-  line2 = ZeroPadded(number, 4) + " " + PadLeft(std::string(size_text), 5, ' ') + " " +
+  line2 = EntryNumberText(number) + " " + PadLeft(std::string(size_text), 5, ' ') + " " +
           PadRight(SubjectText(Clean(h.subject)), 69);
   line1 = PadRight(std::move(line1), kEntryWidth);
   line2 = PadRight(std::move(line2), kEntryWidth);

@@ -9,8 +9,15 @@
 namespace kv {
 
 constexpr int kEntryWidth = 80;
-constexpr int64_t kMaxEntryStart = 99999999;  // eight digits
-constexpr int kMaxEntryNumber = 9999;         // four digits
+// Starts up to 99,999,999 and numbers up to 9999 are written as decimal digits, as
+// always. A larger value is written in base 36 (0-9, A-Z) led by a letter, in the same
+// width: value = 10^w + (base-36 value of the field - 10 * 36^(w-1)). An index of a
+// smaller folder keeps its bytes, and an old reader sees no number in such a field.
+constexpr int64_t kDecimalStart = 99999999;  // eight digits
+constexpr int kDecimalNumber = 9999;         // four digits
+constexpr int64_t kMaxEntryStart = 99999999 + 26 * 78364164096LL;  // 26 * 36^7 more
+// Item numbers have no limit of their own: an entry's number is its place in the file,
+// and one beyond the four-character form is written as "****".
 
 // The header lines of one item as read (whole source lines, "" when missing).
 struct HeaderFields {
@@ -39,8 +46,13 @@ void FormatEntry(int64_t start, int number, std::string_view size_text, const He
 
 // An index line cut or blank-padded to the entry width.
 std::string PadEntry(std::string line);
-// A number with leading zeros to the width: an entry's start and number fields.
+// A number with leading zeros to the width.
 std::string ZeroPadded(int64_t n, size_t width);
+// The start field (8 characters) and the number field (4 characters) of an entry.
+std::string EntryStartText(int64_t start);
+std::string EntryNumberText(int64_t number);
+// The value of a start field; -1 when it holds neither form.
+int64_t EntryStartValue(std::string_view field);
 
 // A number at the start of a text (leading blanks skipped, rounded; other text gives 0),
 // saturated instead of overflowing.

@@ -44,7 +44,7 @@ void ResetIndexState(App& app) {
 }
 
 void FreshItemTable(App& app) {
-  app.items.Recreate(app.s.MaxItems);
+  app.items.RecreateUpTo(app.s.MaxItems);
   if (app.items.Capacity() >= 1) app.items.start[1] = 1;
   app.s.CurrentItem = 1;
   app.s.ItemCount = 0;
@@ -90,7 +90,12 @@ std::string SeriesIndexName(App& app) {
   return dir.empty() ? beside : dir + ".kovalin-series";
 }
 
-std::string IndexHeader(const App& app, int64_t size) {
+std::string HeaderSizeField(int64_t size, int64_t whole) {
+  return whole >= 0 && whole != size ? std::to_string(size) + "/" + std::to_string(whole)
+                                     : std::to_string(size);
+}
+
+std::string IndexHeader(const App& app, int64_t size, int64_t whole) {
   const Shared& s = app.s;
   if (s.ReadingMode == Mode::FileSeries) {
     std::string pattern = s.SeriesKind == 1   ? s.SeriesRoot + ".*"
@@ -98,7 +103,8 @@ std::string IndexHeader(const App& app, int64_t size) {
                                               : "*.*";
     return PadEntry("**** Mail files in Dir " + s.SeriesPath + " - all: " + pattern);
   }
-  return PadEntry("* " + std::to_string(size) + " " + ModeLabelText(s.ReadingMode) + s.SourceFile);
+  return PadEntry("* " + HeaderSizeField(size, whole) + " " + ModeLabelText(s.ReadingMode) +
+                  s.SourceFile);
 }
 
 std::string MarkText(int mark) {
@@ -183,11 +189,11 @@ bool IsNumberText(std::string_view text) {
 
 // The start of the last entry, read by position (0 when there is none).
 int64_t LastEntryStart(DosFile& f, int64_t entries) {
-  if (entries < 1 || entries > kMaxEntryNumber) return 0;
+  if (entries < 1 || entries > kMostItems) return 0;
   char b[8];
   size_t got = 0;
   if (f.ReadAt(EntryPosition(int(entries)), b, sizeof b, got) != 0 || got != sizeof b) return 0;
-  return LeadingNumber(std::string_view(b, sizeof b));
+  return std::max<int64_t>(0, EntryStartValue(std::string_view(b, sizeof b)));
 }
 
 }  // namespace
@@ -233,12 +239,22 @@ int IndexedItemsAtLimit(App& app) {
   DosFile f;
   if (s.IndexedSize >= s.SourceSize || app.fs.Open(s.IndexFileName, OpenMode::Read, f) != 0)
     return 0;
+  // The whole size it records must still be the source's: a folder replaced by another
+  // (a rewrite killed before its index took the old one's place) is a changed one.
+  std::string line, size, label;
+  if (!ReadFirstLine(f, line) || !SplitHeader(line, size, label)) return 0;
+  if (const size_t slash = size.find('/'); slash != std::string::npos) {
+    const int64_t whole = LeadingNumber(std::string_view(size).substr(slash + 1));
+    if (whole < s.SourceSize - 1 || whole > s.SourceSize + 1) return 0;
+  }
   const int64_t length = f.Length();
   if (length < kIndexLine || (length - kIndexLine) % kIndexEntry != 0) return 0;
   const int64_t entries = (length - kIndexLine) / kIndexEntry;
-  const int limit = std::min(s.MaxItems, kMaxEntryNumber);
-  const bool at_limit = entries == limit || s.IndexedSize >= kMaxEntryStart;
-  return at_limit && entries >= 1 && entries <= kMaxEntryNumber ? int(entries) : 0;
+  // Only a limit the user set stops a scan before the end (or a folder beyond what a
+  // start field holds); an index of a whole folder that does not fit is a changed one.
+  const bool at_limit = (s.MaxItems < kMostItems && entries == s.MaxItems) ||
+                        s.IndexedSize >= kMaxEntryStart;
+  return at_limit && entries >= 1 && entries <= kMostItems ? int(entries) : 0;
 }
 
 bool LoadIndex(App& app, bool update) {
@@ -252,11 +268,11 @@ bool LoadIndex(App& app, bool update) {
   const int64_t length = f.Length();
   if (length < kIndexLine || (length - kIndexLine) % kIndexEntry != 0) return false;
   const int64_t count = (length - kIndexLine) / kIndexEntry;
-  if (count > kMaxEntryNumber) return false;
+  if (count > kMostItems) return false;
   const int n = int(count);
   if (update) {
     // An update only extends an index of a source that grew.
-    if (s.IndexedSize > s.SourceSize || n > app.items.Capacity()) return false;
+    if (s.IndexedSize > s.SourceSize || !app.items.Room(n)) return false;
   } else {
     if (n < 1) return false;
     app.items.Recreate(n);
@@ -265,15 +281,15 @@ bool LoadIndex(App& app, bool update) {
   constexpr int kChunk = 1024;  // entries per read
   std::vector<char> buf(size_t(kChunk * kIndexEntry));
   int64_t previous = 0;
-  for (int first = 1; first <= n; first += kChunk) {
-    const int in_chunk = std::min(kChunk, n - first + 1);
+  for (int64_t first = 1; first <= n; first += kChunk) {
+    const int in_chunk = int(std::min<int64_t>(kChunk, n - first + 1));
     const size_t want = size_t(in_chunk * kIndexEntry);
     size_t got = 0;
     if (f.ReadAt(EntryPosition(first), buf.data(), want, got) != 0 || got != want) return false;
     for (int i = 0; i < in_chunk; ++i) {
       std::string_view e(buf.data() + size_t(i * kIndexEntry), size_t(kIndexEntry));
       if (e.substr(80, 2) != "\r\n" || e.substr(162, 2) != "\r\n") return false;
-      const int64_t start = LeadingNumber(e.substr(0, 8));
+      const int64_t start = EntryStartValue(e.substr(0, 8));
       // Starts must lie in the source and follow each other, or reading would leave it.
       if (start < 1 || start > last_allowed || start <= previous) return false;
       previous = start;
@@ -329,7 +345,7 @@ void FinishIndex(App& app, IndexWriter& w, int64_t covered) {
   }
   DosFile f;
   if (app.fs.Open(s.IndexFileName, OpenMode::ReadWrite, f) != 0 ||
-      f.WriteAt(1, IndexHeader(app, covered)) != 0 || f.Close() != 0) {
+      f.WriteAt(1, IndexHeader(app, covered, s.SourceSize)) != 0 || f.Close() != 0) {
     discard();
     return;
   }
@@ -349,7 +365,7 @@ void StoreMarks(App& app, bool with_flush_list) {
   }
   const int64_t length = f.Length();
   const int64_t whole = length >= kIndexLine ? (length - kIndexLine) / kIndexEntry : 0;
-  const int entries = int(std::min<int64_t>(whole, kMaxEntryNumber));
+  const int entries = int(std::min<int64_t>(whole, kMostItems));
   const int items = std::min(s.ItemCount, app.items.Capacity());
   DosFile list;
   const bool flush_list = with_flush_list || s.FlushListMode;
@@ -421,7 +437,7 @@ bool DeletePrompt(App& app) {
 void LimitNotice(App& app, int items) {
   const Shared& s = app.s;
   std::string text = "Index covers the first " + std::to_string(items) + " items";
-  if (items >= s.MaxItems && s.MaxItems < kMaxEntryNumber)
+  if (items >= s.MaxItems && s.MaxItems < kMostItems)
     text += " - raise 'large' in KVL-CONF.KVL [any key]";
   else
     text += " of the folder  [any key]";

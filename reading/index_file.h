@@ -15,8 +15,8 @@ struct App;
 
 constexpr int64_t kIndexLine = 82;    // 80 characters + CR LF
 constexpr int64_t kIndexEntry = 164;  // two lines
-inline int64_t EntryPosition(int n) { return 83 + kIndexEntry * (n - 1); }
-inline int64_t MarkPosition(int n) { return 92 + kIndexEntry * (n - 1); }
+inline int64_t EntryPosition(int64_t n) { return 83 + kIndexEntry * (n - 1); }
+inline int64_t MarkPosition(int64_t n) { return 92 + kIndexEntry * (n - 1); }
 
 // The index name of a source: its listed name (case kept) with the extension "IDX"
 // (none or DLU) or the extension's first character + "_X". The file layer looks such
@@ -28,8 +28,12 @@ std::string SeriesIndexName(App& app);
 // "Digest/Mails in File ", "Mail/mbox in File "), and the mode a label begins with.
 std::string ModeLabelText(Mode mode);
 bool LabelMode(std::string_view label, Mode& mode);
-// The 80-character header line for the source size and ReadingMode.
-std::string IndexHeader(const App& app, int64_t size);
+// The 80-character header line for the source size and ReadingMode. An index that
+// covers only the first part of its source (a limit stopped the scan) records both:
+// "* covered/whole label"; a reader that takes the number at the start sees `covered`.
+std::string IndexHeader(const App& app, int64_t size, int64_t whole = -1);
+// The size field of a header: covered/whole, or the one size (whole then -1).
+std::string HeaderSizeField(int64_t size, int64_t whole);
 // Mark field text for an item mark and back ("-.-", "-d-", "-*-", "-r-").
 std::string MarkText(int mark);
 int MarkFromText(std::string_view text);

@@ -76,7 +76,7 @@ struct ItemFields {
 class Scanner {
  public:
   Scanner(App& app, const EntrySink& sink) : app_(app), s_(app.s), sink_(sink) {
-    limit_ = std::min({s_.MaxItems, kMaxEntryNumber, app.items.Capacity()});
+    limit_ = std::min({s_.MaxItems, kMostItems, app.items.Limit()});
   }
 
   ScanResult Run(int64_t from);
@@ -86,7 +86,7 @@ class Scanner {
   void ScanMailFuzzy(int64_t from);
   void ScanMailMbox(int64_t from);
   void ScanSeries();
-  void TestHeader(const std::string& line, ItemFields& f, bool count_newsgroups);
+  void TestHeader(std::string_view line, ItemFields& f, bool count_newsgroups);
   bool AskSeparator();
   bool Emit(int64_t start, const HeaderFields& h, const std::string& size, bool digest);
   void LimitMessage(const std::string& text);
@@ -95,7 +95,7 @@ class Scanner {
   App& app_;
   Shared& s_;
   const EntrySink& sink_;
-  bool ReadLine(std::string& line, bool lf);
+  bool ReadLine(std::string_view& line, bool lf);
 
   DosFile file_;
   LineReader reader_;
@@ -107,8 +107,8 @@ class Scanner {
 // Only the start of a line matters to the scan; a line of any length costs no memory.
 constexpr size_t kKeep = 1 << 16;
 
-bool Scanner::ReadLine(std::string& line, bool lf) {
-  return reader_.ReadLine(line, lf, kKeep, &length_);
+bool Scanner::ReadLine(std::string_view& line, bool lf) {
+  return reader_.NextLine(line, lf, kKeep, &length_);
 }
 
 bool Scanner::OpenSource(const std::string& name) {
@@ -134,9 +134,9 @@ bool Scanner::Emit(int64_t start, const HeaderFields& h, const std::string& size
   const int n = s_.CurrentItem;
   // The messages fit the status row; they name the setting that raises a limit.
   std::string why;
-  if (n > limit_) {
+  if (n > limit_ || !app_.items.Room(n)) {
     why = "More than " + std::to_string(limit_) + (series ? " files" : " items");
-    if (limit_ == s_.MaxItems && s_.MaxItems < kMaxEntryNumber)
+    if (limit_ == s_.MaxItems && s_.MaxItems < kMostItems)
       why += ": rest not read - raise 'large' in KVL-CONF.KVL [any key]";
     else
       why += ": the rest is not read  [any key]";
@@ -160,7 +160,7 @@ bool Scanner::Emit(int64_t start, const HeaderFields& h, const std::string& size
   return true;
 }
 
-void Scanner::TestHeader(const std::string& line, ItemFields& f, bool count_newsgroups) {
+void Scanner::TestHeader(std::string_view line, ItemFields& f, bool count_newsgroups) {
   std::string* stored = nullptr;
   bool counts = true;
   switch (ClassifyHeader(line)) {
@@ -192,8 +192,8 @@ void Scanner::TestHeader(const std::string& line, ItemFields& f, bool count_news
     if (counts) ++f.count;
   }
   if (f.count > 2) s_.HeaderSeen = 1;
-  if (s_.ReadingMode == Mode::MailNews && line.compare(0, 4, "+top") == 0 && line.size() >= 4) {
-    int64_t top = LeadingNumber(line.size() > 5 ? std::string_view(line).substr(5) : "");
+  if (s_.ReadingMode == Mode::MailNews && line.size() >= 4 && line.compare(0, 4, "+top") == 0) {
+    int64_t top = LeadingNumber(line.size() > 5 ? line.substr(5) : "");
     f.top = top > 0 ? top : 0;
   }
 }
@@ -220,8 +220,8 @@ void Scanner::ScanMailNews(int64_t from) {
   int64_t start = from;
   ItemFields f;
   int sep = 0;  // 0 not asked, 1 accepted, 2 declined for this item
-  std::string line;
-  auto is_separator = [&](const std::string& l) {
+  std::string_view line;
+  auto is_separator = [&](std::string_view l) {
     return !s_.MailSeparator.empty() && length_ <= int64_t(kKeep) &&
            TrimRight(l) == s_.MailSeparator;
   };
@@ -277,7 +277,7 @@ void Scanner::ScanMailFuzzy(int64_t from) {
   // Where the first header line of the block being collected began, for a block that
   // follows the previous item's text without an empty line in between.
   int64_t block_pos = 0, block_line = 0;
-  std::string line;
+  std::string_view line;
   for (int64_t line_pos = reader_.Position(); ReadLine(line, lf); line_pos = reader_.Position()) {
     ++line_no;
     if (!line.empty()) {
@@ -331,7 +331,7 @@ void Scanner::ScanMailMbox(int64_t from) {
     f.Clear();
     return ok;
   };
-  std::string line;
+  std::string_view line;
   for (int64_t line_pos = reader_.Position(); ReadLine(line, lf); line_pos = reader_.Position()) {
     if (after_empty && length_ <= int64_t(kKeep) && line.compare(0, 5, "From ") == 0 &&
         ReadPostmark(line, mark)) {
@@ -353,7 +353,7 @@ void Scanner::ScanMailMbox(int64_t from) {
 
 void Scanner::ScanSeries() {
   const int members = std::min(app_.series.count, int(app_.series.names.size()) - 1);
-  std::string line;
+  std::string_view line;
   for (int k = 1; k <= members && !result_.stopped; ++k) {
     ItemFields f;
     // A member deleted since the list was made is an empty item, not a stall.

@@ -39,6 +39,20 @@ std::string WithMark(std::string line, int mark) {
 
 constexpr int kFirstListRow = 4;
 
+// The number column of a list line: the entry's own field holds four characters, so a
+// larger number is the item's place, shown in full; a number of more than five digits
+// takes its room from the end of the sender or addressee column.
+std::string WithNumber(std::string line, int n) {
+  if (n <= 9999) return line;
+  const std::string text = std::to_string(n);
+  if (text.size() <= 5) return line.replace(0, 5, text);
+  line.erase(38 - (text.size() - 5), text.size() - 5);
+  return line.replace(0, 5, text);
+}
+
+// Digits the goto number may have: four, or as many as the last item's number.
+size_t GotoDigits(int count) { return std::max<size_t>(4, std::to_string(count).size()); }
+
 }  // namespace
 
 std::string IndexListLine(std::string line1, std::string line2, int mark, bool from_column) {
@@ -139,7 +153,8 @@ class IndexList {
 std::string IndexList::LineOf(int n) {
   std::string line1, line2;
   if (!ReadIndexEntry(app_, n, line1, line2)) return WithMark(std::string(80, ' '), MarkValue(n));
-  return IndexListLine(std::move(line1), std::move(line2), MarkValue(n), s_.FromColumn != 0);
+  return WithNumber(IndexListLine(std::move(line1), std::move(line2), MarkValue(n), s_.FromColumn != 0),
+                    n);
 }
 
 void IndexList::DrawHeadings() {
@@ -175,9 +190,9 @@ void IndexList::DrawScreen() {
 }
 
 void IndexList::ShowDigits() {
-  if (!digits_.empty() && std::stoi(digits_) > 0) {
+  if (!digits_.empty() && std::stoll(digits_) > 0) {
     PromptColors(app_);
-    c_.Locate(s_.ScreenRows, 76);
+    c_.Locate(s_.ScreenRows, std::min(76, 80 - int(digits_.size())));
     c_.Write(digits_);
   }
 }
@@ -244,7 +259,7 @@ IndexList::Step IndexList::Handle(const std::string& k) {
       s_.CurrentItem = CursorItem();
       return Step::Leave;
     }
-    Jump(std::stoi(digits_));
+    Jump(int(std::min<long long>(std::stoll(digits_), Count())));
     return Step::Stay;
   }
   if (k.size() == 1 && k[0] >= '0' && k[0] <= '9') {
@@ -358,7 +373,7 @@ std::string IndexList::Menu() {
 }
 
 void IndexList::Digit(char d) {
-  if (digits_.size() >= 4) {
+  if (digits_.size() >= GotoDigits(Count())) {
     ErrorBeep(app_);
     return;
   }
@@ -369,8 +384,9 @@ void IndexList::Digit(char d) {
 void IndexList::DropDigit() {
   if (!digits_.empty()) digits_.pop_back();
   PromptColors(app_);
-  c_.Locate(s_.ScreenRows, 75);
-  c_.Write("     ");
+  const int width = int(GotoDigits(Count()));
+  c_.Locate(s_.ScreenRows, std::min(75, 79 - width));
+  c_.Write(std::string(size_t(std::max(5, width + 1)), ' '));
   ShowDigits();
 }
 
@@ -451,8 +467,8 @@ int FindEntry(App& app, int first, int last, const std::string& text) {
   if (app.fs.Open(s.IndexFileName, OpenMode::Read, f)) return 0;
   constexpr int kEntry = 164, kBlock = 256;
   std::vector<char> buf(size_t(kEntry) * kBlock);
-  for (int n = first; n <= last; n += kBlock) {
-    const int want = std::min(kBlock, last - n + 1);
+  for (int64_t n = first; n <= last; n += kBlock) {
+    const int want = int(std::min<int64_t>(kBlock, last - n + 1));
     size_t got = 0;
     if (f.ReadAt(83 + int64_t(kEntry) * (n - 1), buf.data(), size_t(want) * kEntry, got)) return 0;
     const int whole = int(got / kEntry);
@@ -460,7 +476,7 @@ int FindEntry(App& app, int first, int last, const std::string& text) {
       std::string_view line1(buf.data() + size_t(i) * kEntry, 80);
       std::string_view line2(buf.data() + size_t(i) * kEntry + 82, 80);
       if (line1.find(text) != std::string_view::npos || line2.find(text) != std::string_view::npos)
-        return n + i;
+        return int(n + i);
     }
     if (whole < want) return 0;  // the file ends early: no more entries to read
   }
@@ -505,7 +521,7 @@ void IndexList::GrabListLine() {
   std::string line1, line2;
   const int n = CursorItem();
   app_.view.grabbed = ReadIndexEntry(app_, n, line1, line2)
-                          ? IndexListLine(line1, line2, 0, s_.FromColumn != 0)
+                          ? WithNumber(IndexListLine(line1, line2, 0, s_.FromColumn != 0), n)
                           : std::string(80, ' ');
   std::string edited = StatusLineEditor(app_, app_.view.grabbed);
   if (!edited.empty()) app_.view.grabbed = edited;

@@ -280,7 +280,7 @@ bool Rewriter::CheckSource() {
   return ReadSourceIndex();
 }
 
-// The index in memory (at most 9999 entries), checked against the item table and, for
+// The index in memory, checked against the item table and, for
 // a single file, against the source: every item starts at a line start, in rising order.
 bool Rewriter::ReadSourceIndex() {
   static const char* const kMismatch =
@@ -301,7 +301,7 @@ bool Rewriter::ReadSourceIndex() {
     std::string_view e(index_.data() + EntryPosition(i) - 1, size_t(kIndexEntry));
     if (e.substr(80, 2) != "\r\n" || e.substr(162, 2) != "\r\n") return Refuse(kMismatch, 0);
     const int64_t start = app_.items.start[size_t(i)];
-    if (LeadingNumber(e.substr(0, 8)) != start) return Refuse(kMismatch, 0);
+    if (EntryStartValue(e.substr(0, 8)) != start) return Refuse(kMismatch, 0);
     if (Series()) continue;
     if (start <= previous || start > size) return Refuse(kMismatch, 0);
     previous = start;
@@ -325,9 +325,9 @@ bool Rewriter::IndexTargetContent(std::vector<std::string>& lines) {
   s_.ReadingMode = target_mode_;
   s_.LfOnly = target_out_.lf ? 1 : 0;
   s_.SourceSize = target_length0_;
-  s_.MaxItems = kMaxEntryNumber;
+  s_.MaxItems = kMostItems;
   s_.CurrentItem = 1;
-  app_.items.Recreate(kMaxEntryNumber);
+  app_.items.RecreateUpTo(kMostItems);
   ScanResult r = Scan(app_, 1, [&lines](const std::string& a, const std::string& b) {
     lines.push_back(a);
     lines.push_back(b);
@@ -395,9 +395,9 @@ bool Rewriter::PrepareTarget() {
     target_header0_.assign(head, std::min<size_t>(got, size_t(kEntryWidth)));
     if (index_length > kIndexLine) {
       char start[8];
-      const int64_t at = EntryPosition(int((index_length - kIndexLine) / kIndexEntry));
+      const int64_t at = EntryPosition((index_length - kIndexLine) / kIndexEntry);
       if (probe.ReadAt(at, start, sizeof start, got) == 0 && got == sizeof start)
-        target_last_start_ = LeadingNumber(std::string_view(start, sizeof start));
+        target_last_start_ = std::max<int64_t>(0, EntryStartValue(std::string_view(start, sizeof start)));
     }
   }
   probe.Close();
@@ -421,7 +421,7 @@ bool Rewriter::PrepareTarget() {
   std::vector<std::string> scanned;
   if (index_length == 0 && target_length0_ > 0 && !IndexTargetContent(scanned)) return false;
   if (index_length == 0 && scanned.size() >= 2)
-    target_last_start_ = LeadingNumber(std::string_view(scanned[scanned.size() - 2]).substr(0, 8));
+    target_last_start_ = std::max<int64_t>(0, EntryStartValue(scanned[scanned.size() - 2]));
   target_out_.last_start = target_last_start_;
   target_index_new_ = e != 0;
   if (int r = app_.fs.Open(target_index_, OpenMode::Append, target_index_file_))
@@ -436,7 +436,7 @@ bool Rewriter::PrepareTarget() {
       if (int r = target_index_file_.WriteLine(l)) return Fail("target index", r);
     target_out_.number = int(scanned.size() / 2);
   } else {
-    target_out_.number = int((index_length - kIndexLine) / kIndexEntry);
+    target_out_.number = int(std::min<int64_t>((index_length - kIndexLine) / kIndexEntry, kMostItems));
   }
   return true;
 }
@@ -620,8 +620,8 @@ bool Rewriter::CopyItems() {
       }
     }
     const int64_t start = out.length + 1;
-    const int number = out.number + 1;
-    if (start > kMaxEntryStart || number > kMaxEntryNumber) {
+    const int64_t number = int64_t(out.number) + 1;
+    if (start > kMaxEntryStart || number > kMostItems) {
       Undo();
       return Refuse(std::string("Too many items or bytes for the ") + out.index_what +
                         " - nothing changed [any key]",
@@ -630,14 +630,14 @@ bool Rewriter::CopyItems() {
     std::string_view e(index_.data() + EntryPosition(i) - 1, size_t(kIndexEntry));
     std::string line2(e.substr(82, 80));
     line2 = PadEntry(line2.substr(0, line2.find('\r')));
-    std::string line1 = ZeroPadded(start, 8) + std::string(e.substr(8, 72));
+    std::string line1 = EntryStartText(start) + std::string(e.substr(8, 72));
     line1.replace(9, 3, MarkText(mark));
-    line2 = ZeroPadded(number, 4) + line2.substr(4);
+    line2 = EntryNumberText(number) + line2.substr(4);
     // The entry goes in when the item is written: its size may follow the bytes.
     const int64_t entry_at = out.index->Length() + 1;
     if (int r = out.index->WriteLine(line1)) return Fail(out.index_what, r);
     if (int r = out.index->WriteLine(line2)) return Fail(out.index_what, r);
-    out.number = number;
+    out.number = int(number);
     out.last_start = start;
 
     DosFile member;
@@ -746,8 +746,10 @@ bool Rewriter::WriteHeaders() {
     std::string label = Series() ? ModeLabel(Mode::MailNews, result_)
                                  : HeaderLabel(index_.substr(0, size_t(kEntryWidth)));
     if (label.empty()) label = ModeLabel(s_.ReadingMode, s_.SourceFile);
-    const int64_t recorded = unindexed_at_ >= 0 ? unindexed_at_ : work_out_.length + 1;
-    const std::string header = PadEntry("* " + std::to_string(recorded) + " " + label);
+    const int64_t whole = work_out_.length + 1;
+    const std::string recorded =
+        unindexed_at_ >= 0 ? HeaderSizeField(unindexed_at_, whole) : std::to_string(whole);
+    const std::string header = PadEntry("* " + recorded + " " + label);
     if (int e = work_index_.file.WriteAt(1, header)) return Fail("work index", e);
   }
   if (ToTarget()) {
@@ -840,7 +842,7 @@ void Rewriter::Finish() {
     s_.SeriesKind = 0;
     s_.ReadingMode = Mode::MailNews;
   }
-  app_.items.Recreate(s_.MaxItems);
+  app_.items.RecreateUpTo(s_.MaxItems);
   s_.ItemCount = action_ == 4 ? 0 : kept_;
   s_.CurrentItem = 1;
   s_.BrowseSpec.clear();

@@ -29,7 +29,7 @@ constexpr char kCtrlZ = 0x1a;
 struct Window {
   DosFile* file = nullptr;
   size_t block = kBlock;  // bytes read at a time
-  std::vector<char> buf;
+  ReadBuffer buf;  // allocated once
   int64_t base = 1;
   size_t len = 0;
   bool to_end = false;  // the block holds the file up to its end
@@ -44,7 +44,7 @@ struct Window {
   }
   // Reads the block that starts at pos; false on a read error.
   bool Fill(int64_t pos) {
-    if (buf.size() < block) buf.resize(block);
+    if (buf.size() < block) buf.Resize(block);
     base = pos;
     len = 0;
     size_t got = 0;
@@ -160,6 +160,13 @@ namespace {
 
 enum class Outcome { Found, EndOfItem, EndOfFile, Aborted };
 
+// The matching step: whether a span of an item's bytes (no ^Z in it under the CR rule)
+// holds the string. The read loop hands every byte of an item to it once, in spans
+// that overlap by the string's length less one.
+bool SpanMatches(std::string_view span, const std::string& text) {
+  return span.size() >= text.size() && memmem(span.data(), span.size(), text.data(), text.size());
+}
+
 // Looks for the search string in the items of one file, block by block.
 class FolderSearch {
  public:
@@ -179,7 +186,8 @@ class FolderSearch {
   // before is carried over: each item starts with a fresh read position and no note
   // of an earlier end of file.
   Outcome Search(int64_t from, int64_t until) {
-    if (Escape()) return Outcome::Aborted;
+    // Folders of many small items: the keyboard is asked every so many items too.
+    if (++items_ % 256 == 0 && Escape()) return Outcome::Aborted;
     const size_t n = text_.size();
     int64_t pos = std::max<int64_t>(1, from);
     for (;;) {
@@ -200,7 +208,7 @@ class FolderSearch {
           text_end = true;
         }
       }
-      if (span >= n && memmem(p, span, text_.data(), n)) return Outcome::Found;
+      if (SpanMatches(std::string_view(p, span), text_)) return Outcome::Found;
       if (text_end) return Outcome::EndOfFile;
       if (until && until <= win_.End()) return Outcome::EndOfItem;
       if (win_.to_end) return Outcome::EndOfFile;
@@ -217,6 +225,7 @@ class FolderSearch {
   const bool cr_rule_;
   DosFile file_;
   Window win_;
+  unsigned items_ = 0;
 };
 
 // A line never holds a CR or LF byte, nor a ^Z under the CR rule.

@@ -138,10 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"CapacitiesBelowOneIgnored", Dos({"manyfiles = 0", "large = -7"}),
                    [](const Shared& s) {
                      EXPECT_EQ(s.MaxDirEntries, 512);
-                     EXPECT_EQ(s.MaxItems, 1024);
+                     EXPECT_EQ(s.MaxItems, kMostItems);
                    }},
         ConfigCase{"CapacitiesHuge", Dos({"large = 99999999999"}),
-                   [](const Shared& s) { EXPECT_EQ(s.MaxItems, 32767); }},
+                   [](const Shared& s) { EXPECT_EQ(s.MaxItems, kMostItems); }},
+        ConfigCase{"ItemLimitAboveOldCap", Dos({"large = 250000"}),
+                   [](const Shared& s) { EXPECT_EQ(s.MaxItems, 250000); }},
         ConfigCase{"JumpFromSuppress",
                    Dos({"jumpto index = 3", "from:/to: = 0", "suppress index below = 150"}),
                    [](const Shared& s) {
@@ -382,6 +384,7 @@ TEST(Configuration, SampleFileLoadsTheShippedList) {
   EXPECT_EQ(s.BufWinRows, 19);
   EXPECT_EQ(s.TabWidth, 8);
   EXPECT_FALSE(s.ColorsConfigured);
+  EXPECT_EQ(s.MaxItems, kMostItems);  // the sample sets no limit of items
 }
 
 // Files full of garbage never crash the reader; every setting stays in range.

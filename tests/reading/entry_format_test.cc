@@ -112,6 +112,38 @@ TEST(FormatEntry, EmptyFieldsAndLineEndsInside) {
   EXPECT_EQ(l2, "9999     0 a b c                                                                ");
 }
 
+// The start and number fields: decimal up to the old limits, then the letter-led base-36
+// form, which must read back to the same start and keep its width.
+TEST(EntryFields, StartAndNumberForms) {
+  const struct {
+    int64_t start;
+    const char* text;
+  } starts[] = {{1, "00000001"},
+                {99999999, "99999999"},
+                {100000000, "A0000000"},
+                {100000035, "A000000Z"},
+                {100000036, "A0000010"},
+                {4294967296, "A1XDKPHC"},
+                {kMaxEntryStart, "ZZZZZZZZ"},
+                {kMaxEntryStart + 1, "********"}};
+  for (const auto& c : starts) {
+    SCOPED_TRACE(c.start);
+    EXPECT_EQ(EntryStartText(c.start), c.text);
+    if (c.start <= kMaxEntryStart) {
+      EXPECT_EQ(EntryStartValue(c.text), c.start);
+    }
+  }
+  EXPECT_EQ(EntryStartValue("A000000z"), -1);  // base 36 is upper case only
+  EXPECT_LT(EntryStartValue("********"), 1);
+  const struct {
+    int64_t number;
+    const char* text;
+  } numbers[] = {{1, "0001"}, {9999, "9999"}, {10000, "A000"}, {10036, "A010"},
+                 {10000 + 26 * 46656 - 1, "ZZZZ"}, {10000 + 26 * 46656, "****"},
+                 {2147483646, "****"}};
+  for (const auto& c : numbers) EXPECT_EQ(EntryNumberText(c.number), c.text) << c.number;
+}
+
 TEST(LeadingNumber, Table) {
   EXPECT_EQ(LeadingNumber("12345 News"), 12345);
   EXPECT_EQ(LeadingNumber("  77"), 77);

@@ -218,7 +218,8 @@ TEST_F(IndexCheckTest, IndexAtTheItemLimit) {
   Source("BOX.TXT", Item("s1") + Item("s2") + Item("s3") + Item("s4"));
   t.con.Type(" ");
   EXPECT_TRUE(RunCheck());
-  EXPECT_EQ(Index(), IndexFile("* 88 News/Mail in File C:\\BOX.TXT",
+  // The part it covers, then the whole folder's size, so a replaced folder is told.
+  EXPECT_EQ(Index(), IndexFile("* 88/176 News/Mail in File C:\\BOX.TXT",
                                {Entry1(1), Entry2(1, "s1"), Entry1(45), Entry2(2, "s2")}));
   app.items.mark[2] = 1;
   StoreMarks(app);
@@ -459,8 +460,9 @@ TEST_F(IndexCheckTest, ReadIndexEntryByPosition) {
   EXPECT_FALSE(ReadIndexEntry(app, 0, l1, l2));
 }
 
-TEST_F(IndexCheckTest, ItemStartAboveEightDigitsStopsTheScan) {
-  // A sparse file: one item whose body is 100 MB of NUL bytes, then a second item.
+// A sparse file: one item whose body is 100 MB of NUL bytes, then two more. The starts
+// past eight digits are written in the letter-led form and read back from it.
+TEST_F(IndexCheckTest, ItemStartsAboveEightDigitsAreIndexed) {
   const std::string head = Crlf({"From: a", "To: b", "Subject: big", ""});
   t.dir.Write("HUGE.TXT", head);
   std::filesystem::resize_file(t.dir.path() + "/HUGE.TXT", 100000000);
@@ -468,15 +470,24 @@ TEST_F(IndexCheckTest, ItemStartAboveEightDigitsStopsTheScan) {
     std::ofstream out(t.dir.path() + "/HUGE.TXT", std::ios::binary | std::ios::app);
     out << "\r\n.\r\n" << Item("s2") << Item("s3");
   }
+  const int64_t size = 100000000 + 5 + 44 + 44;
   s.SourceFile = "C:\\HUGE.TXT";
   s.CurrentPath = "C:\\";
-  t.con.Type(" ");
   EXPECT_TRUE(RunCheck());
-  EXPECT_EQ(Status(), " Folder larger than 99999999 bytes: the rest is not read  [any key]");
-  EXPECT_EQ(s.ItemCount, 1);
-  // One item is no index; the item ends where the unread part begins.
-  EXPECT_FALSE(t.dir.Exists("HUGE.T_X"));
-  EXPECT_EQ(app.items.read_limit, 100000000 + 5 + 1);
+  EXPECT_EQ(s.ItemCount, 3);
+  EXPECT_EQ(app.items.read_limit, 0);
+  std::string index = t.dir.Read("HUGE.T_X");
+  ASSERT_EQ(index.size(), 82u + 3 * 164);
+  EXPECT_EQ(index.substr(0, 12), "* " + std::to_string(size) + " ");
+  EXPECT_EQ(index.substr(82, 8), "00000001");
+  EXPECT_EQ(index.substr(82 + 164, 8), "A0000006");  // 100,000,006
+  EXPECT_EQ(index.substr(82 + 328, 8), "A000001E");  // 100,000,050
+  // Read back from the index.
+  app.items.Recreate(1);
+  EXPECT_TRUE(RunCheck());
+  EXPECT_EQ(s.ItemCount, 3);
+  EXPECT_EQ(app.items.start[2], 100000006);
+  EXPECT_EQ(app.items.start[3], 100000050);
 }
 
 }  // namespace

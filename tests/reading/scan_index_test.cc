@@ -1,6 +1,10 @@
 // Scanning folders in each mode and the index files they leave, byte for byte.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "reading/entry_format.h"
 #include "reading/index_file.h"
 #include "reading/scanner.h"
 #include "tests/reading/reading_fixture.h"
@@ -259,7 +263,8 @@ TEST_F(ScanIndexTest, MoreItemsThanMaxItems) {
   EXPECT_EQ(s.ItemCount, 3);
   std::string index = t.dir.Read("BIG.T_X");
   EXPECT_EQ(index.size(), 82u + 3 * 164);
-  const std::string head = "* " + std::to_string(3 * item_size) + " News/Mail";
+  const std::string head =
+      "* " + std::to_string(3 * item_size) + "/" + std::to_string(5 * item_size) + " News/Mail";
   EXPECT_EQ(index.substr(0, head.size()), head);
   EXPECT_EQ(app.items.read_limit, 3 * item_size + 1);
   // The next visit sees a changed index and can update from the first unread item.
@@ -268,18 +273,72 @@ TEST_F(ScanIndexTest, MoreItemsThanMaxItems) {
   EXPECT_EQ(s.ReloadState, 6);
 }
 
-TEST_F(ScanIndexTest, ItemNumbersStopAt9999) {
+// Without a limit set, numbers past four digits go on in the letter-led form; the
+// entries before them are what they always were.
+TEST_F(ScanIndexTest, ItemNumbersGoOnPast9999) {
   std::string f;
   for (int i = 0; i < 10001; ++i) f += "a\r\n.\r\n";
   Source("MANY.TXT", f);
-  s.MaxItems = 20000;
-  t.con.Type(" ");
   Check();
-  EXPECT_EQ(Status(), " More than 9999 items: the rest is not read  [any key]");
-  EXPECT_EQ(s.ItemCount, 9999);
+  EXPECT_EQ(s.ItemCount, 10001);
   std::string index = t.dir.Read("MANY.T_X");
-  EXPECT_EQ(index.size(), 82u + 9999 * 164);
-  EXPECT_EQ(index.substr(82 + 9998 * 164 + 82, 4), "9999");
+  ASSERT_EQ(index.size(), 82u + 10001 * 164);
+  EXPECT_EQ(index.substr(0, 20), "* 60006 News/Mail in");
+  const struct {
+    int n;
+    const char* start;
+    const char* number;
+  } cases[] = {{1, "00000001", "0001"}, {9999, "00059989", "9999"}, {10000, "00059995", "A000"},
+               {10001, "00060001", "A001"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    const size_t at = 82 + size_t(c.n - 1) * 164;
+    EXPECT_EQ(index.substr(at, 8), c.start);
+    EXPECT_EQ(index.substr(at + 82, 4), c.number);
+    EXPECT_EQ(app.items.start[size_t(c.n)], LeadingNumber(c.start));
+  }
+}
+
+// An mbox of more than 9999 messages is read to its end as well.
+TEST_F(ScanIndexTest, MboxPast9999Messages) {
+  std::string f;
+  for (int i = 1; i <= 10002; ++i)
+    f += "From a@x.org Mon Jan  1 00:00:00 2024\nSubject: item " + std::to_string(i) + "\n\nbody\n\n";
+  Source("MANY.MBX", f, Mode::MailMbox);
+  Check();
+  EXPECT_EQ(s.ItemCount, 10002);
+  const std::string index = t.dir.Read("MANY.M_X");
+  ASSERT_EQ(index.size(), 82u + 10002 * 164);
+  const std::string last = index.substr(82 + 10001 * 164, 164);
+  EXPECT_EQ(last.substr(82, 4), "A002");
+  EXPECT_NE(last.find("item 10002"), std::string::npos);
+  EXPECT_EQ(app.items.start[10002], int64_t(f.size()) - 65 + 1);
+}
+
+// Folders below the old limits get the index they always got, byte for byte: the
+// expected files were written by the program before folders of any size were read.
+TEST_F(ScanIndexTest, IndexesOfSmallFoldersAsBefore) {
+  const struct {
+    const char* folder;
+    const char* index;
+    Mode mode;
+  } cases[] = {{"news.txt", "news.t_X", Mode::MailNews},
+               {"lfmail", "lfmail.IDX", Mode::MailNews},
+               {"digest.txt", "digest.t_X", Mode::MailFuzzy}};
+  const std::string data = std::string(KOVALIN_SOURCE_DIR) + "/tests/reading/data/";
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string expected = read(data + std::string(c.folder).substr(0, std::string(c.folder).find('.')) +
+                                      ".expected-index");
+    ASSERT_GT(expected.size(), 82u * 3);
+    Source(c.folder, read(data + c.folder), c.mode);
+    Check();
+    EXPECT_EQ(t.dir.Read(c.index), expected);
+  }
 }
 
 TEST_F(ScanIndexTest, EmptySource) {
