@@ -86,7 +86,11 @@ const Key kKeys[] = {
     {"invers", "Inverse video", [](const App& a) -> Value { return Num(a.s.InverseVideo); }},
     {"manyfi", "Manyfiles in a directory",
      [](const App& a) -> Value { return Num(a.s.MaxDirEntries); }},
-    {"large", "Large folders, items", [](const App& a) -> Value { return Num(a.s.MaxItems); }},
+    {"large", "Large folders, items",
+     [](const App& a) -> Value {
+       if (a.s.MaxItems == kMostItems) return std::nullopt;  // no limit was chosen
+       return Num(a.s.MaxItems);
+     }},
     {"jumpt", "Jumpto index", [](const App& a) -> Value { return Num(a.s.JumpMode ? 1 : 0); }},
     {"from:/", "From:/To: column",
      [](const App& a) -> Value { return Num(a.s.FromColumn ? 1 : 0); }},

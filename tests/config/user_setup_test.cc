@@ -211,6 +211,8 @@ TEST(SaveSetup, WithoutAConfigurationWritesOneInTheUserFolder) {
   ASSERT_TRUE(t.dir.Exists("home/me/.config/kovalin/kvl-conf.kvl"));
   const std::string text = t.dir.Read("home/me/.config/kovalin/kvl-conf.kvl");
   EXPECT_EQ(text.rfind("; Saved by KOVALIN (Save setup)\r\n", 0), 0u) << text;
+  // No item limit was chosen, so none is written.
+  EXPECT_EQ(text.find("Large folders"), std::string::npos) << text;
   // The next start finds it there and sets what was saved.
   TestApp next;
   SetHome(next);
