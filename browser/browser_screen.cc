@@ -269,6 +269,12 @@ Outcome ChooseEntry(App& app, View& v) {
   }
   std::string name = EntryName(line);
   if (!name.empty() && name[0] == '.') return GoToParent(app);
+  if (IsMaildirEntry(line)) {
+    // A Maildir is read as one source; "\" typed after its name browses it.
+    s.BrowseSpec = s.CurrentPath + name;
+    s.CursorRestoreCount = v.cursor;
+    return Outcome::Leave;
+  }
   if (line.size() >= 19 && line.compare(14, 5, "[DIR]") == 0) {
     ClearStatusRow(app);
     return ListPath(app, s.CurrentPath + name + "\\*.*");

@@ -10,6 +10,7 @@
 #include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
+#include "reading/maildir.h"
 
 namespace kv {
 
@@ -150,7 +151,13 @@ std::string EntryName(std::string_view line) {
   return name;
 }
 
-bool IsDirEntry(std::string_view line) { return line.find("[DIR]") != std::string_view::npos; }
+bool IsDirEntry(std::string_view line) {
+  return line.find("[DIR]") != std::string_view::npos || IsMaildirEntry(line);
+}
+
+bool IsMaildirEntry(std::string_view line) {
+  return line.size() >= 23 && line.compare(14, 9, "[Maildir]") == 0;
+}
 
 bool IsBlankEntry(std::string_view line) { return AllSpaceOrNul(line); }
 
@@ -209,6 +216,8 @@ void ListDirectory(App& app) {
     bool is_dir = (e.attr & attr::kDirectory) != 0;
     d.bytes_used += int64_t(e.size);
     d.entries.push_back(EntryLine(e.name, is_dir, e.size, e.mtime));
+    if (is_dir && e.name != "." && e.name != ".." && IsMaildir(app, s.CurrentPath + e.name))
+      d.entries.back().replace(14, 9, "[Maildir]");
     if (++d.count >= max) break;
   }
   if (d.count == 0) {

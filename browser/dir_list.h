@@ -31,6 +31,8 @@ std::string DirEntryLine(std::string_view name);
 // Name an entry stands for: the name field with blanks (and NULs) removed.
 std::string EntryName(std::string_view line);
 bool IsDirEntry(std::string_view line);
+// A folder entry of a Maildir ("[Maildir]" where others show "[DIR]").
+bool IsMaildirEntry(std::string_view line);
 // Blank or NUL throughout (the empty line).
 bool IsBlankEntry(std::string_view line);
 

@@ -31,6 +31,7 @@ struct App {
   LoadedItem loaded;
   DirListing dir;
   SeriesList series;
+  MaildirState maildir;
   ViewerState view;
   CharList charlist;
 

@@ -62,6 +62,7 @@ void TitleBar(App& app) {
 }
 
 std::string FormatLabel(const App& app) {
+  if (app.maildir.open && app.s.ReadingMode == Mode::FileSeries) return "Maildir";
   switch (app.s.ReadingMode) {
     case Mode::MailNews: return "News/Mail";
     case Mode::FileSeries: return "File-Series";
@@ -75,7 +76,8 @@ std::string FormatLabel(const App& app) {
 void StatusLine(App& app, int current, int count) {
   StatusPrompt(app);
   Console& c = app.con;
-  c.Write(app.s.SeriesActive ? "File#" : "Msg.#");
+  const bool files = app.s.SeriesActive && !(app.maildir.open && app.s.ReadingMode == Mode::FileSeries);
+  c.Write(files ? "File#" : "Msg.#");
   c.Write(NumberText(current));
   c.Write(" of");
   c.Write(NumberText(count));
@@ -203,15 +205,19 @@ static bool NormalFileFound(App& app, const std::string& pattern) {
   return app.fs.FindFirst(pattern, 0, e) == 0;
 }
 
-std::string UserConfigHostFolder(const App& app) {
-  std::string base = app.fs.Env("XDG_CONFIG_HOME");
+std::string XdgHostFolder(const App& app, const char* variable, const char* fallback) {
+  std::string base = app.fs.Env(variable);
   // A relative value is no XDG folder at all.
   if (base.empty() || base[0] != '/') {
     const std::string home = app.fs.Env("HOME");
     if (home.empty() || home[0] != '/') return {};
-    base = home + "/.config";
+    base = home + "/" + fallback;
   }
   return base + "/kovalin";
+}
+
+std::string UserConfigHostFolder(const App& app) {
+  return XdgHostFolder(app, "XDG_CONFIG_HOME", ".config");
 }
 
 std::string UserConfigFolder(App& app) {

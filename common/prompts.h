@@ -60,6 +60,9 @@ void SplitPath(App& app);
 // BrowseSpec = where it was found (directory + name) or "".
 void SearchPath(App& app);
 
+// Our folder under an XDG base folder: $`variable`/kovalin, else
+// $HOME/`fallback`/kovalin, as a host path; "" when neither is set.
+std::string XdgHostFolder(const App& app, const char* variable, const char* fallback);
 // The user's own configuration folder, $XDG_CONFIG_HOME/kovalin (else
 // ~/.config/kovalin), as a DOS name with a trailing backslash; "" when neither is set.
 std::string UserConfigFolder(App& app);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/shared.h"
 #include "platform/dos_fs.h"
 
 namespace kv {
@@ -131,6 +132,20 @@ struct LoadedItem {
     offsets.shrink_to_fit();
     capacity = 0;
   }
+};
+
+// The messages of the Maildir being read, 1..count in item order (entry 0 unused):
+// where each file was last seen ("new" or "cur" and its name) and its delivery time.
+struct MaildirMessage {
+  std::string sub, name;
+  int64_t time = 0;
+};
+struct MaildirState {
+  bool open = false;   // the source being read is a Maildir
+  Mode mode_before = Mode::MailNews;  // the reading mode for the sources after it
+  std::string host;    // its real host path: names its cache files
+  std::string index, list;  // its index and message list in the cache folder
+  mutable std::vector<MaildirMessage> msgs = std::vector<MaildirMessage>(1);
 };
 
 }  // namespace kv

@@ -15,6 +15,7 @@
 #include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
+#include "reading/maildir.h"
 #include "reading/mbox.h"
 #include "reading/reading.h"
 
@@ -183,6 +184,11 @@ bool TakeNewTarget(App& app, std::string answer) {
   }
   Probe dir = ProbeWith(app, app.fs.TestDir(full));
   if (dir == Probe::DiskError) return false;
+  // A Maildir is a source; typed with a "\" at its end it is browsed like any folder.
+  if (dir == Probe::Yes && IsMaildir(app, full)) {
+    s.SourceFile = full;
+    return true;
+  }
   if (dir == Probe::Yes) {
     SplitInto(app, EndsWith(full, '\\') ? full : full + "\\");
     BrowseCurrentPath(app);
@@ -255,6 +261,11 @@ void OfferGivenSource(App& app) {
 void TakeCommandLineSource(App& app) {
   Shared& s = app.s;
   if (!EndsWith(s.SourceFile, '\\') && !HasWildcard(s.SourceFile)) {
+    if (IsMaildir(app, s.SourceFile)) {
+      s.CmdLineSource = 0;
+      s.BrowseSpec.clear();
+      return;
+    }
     if (!SourceOpensForLines(app, s.SourceFile)) {
       s.SourceFile += EndsWith(s.SourceFile, '\\') ? "*.*" : "\\*.*";
     }
@@ -407,7 +418,13 @@ Next ReadChosenSource(App& app) {
   if (s.ReadingMode == Mode::TextHtml && !s.SeriesActive) {
     if (HtmlTestAndConvert(app) == HtmlOutcome::Restart) return Next::Inner;
   }
-  if (s.SeriesActive) {
+  // A series in a Maildir's cur/ or new/ would put its files there: read the Maildir.
+  if (s.SeriesActive && s.SeriesKind != kMaildirSeries) {
+    const std::string around = MaildirAround(app, s.SeriesPath);
+    if (!around.empty()) StartMaildir(app, around);
+  }
+  app.maildir.open = s.SeriesActive && s.SeriesKind == kMaildirSeries;
+  if (s.SeriesActive && !app.maildir.open) {
     CollectSeries(app);
     if (app.series.count < 1) {
       s.SeriesActive = 0;
@@ -425,6 +442,7 @@ Next ReadChosenSource(App& app) {
     ReadSource(app);
     if (s.JumpMode == 2) s.JumpMode = 1;
   } while (s.ReloadState == 1);
+  EndMaildir(app);
   // A mode chosen in the viewer's settings line was for the next source.
   if (s.NextReadingMode) {
     s.ReadingMode = *s.NextReadingMode;
@@ -480,6 +498,7 @@ void OpenChosenSource(App& app) {
       BrowseCurrentPath(app);
       return;
     }
+    if (!s.SeriesActive && IsMaildir(app, s.SourceFile)) StartMaildir(app, s.SourceFile);
     s.ErrorFlag = 0;
     bool format_question = true;
     // A source read through its index is read in the mode its index was made in.
@@ -541,6 +560,8 @@ void ReadingMessage(App& app) {
     text = "Reading all *." + s.SeriesExt + "...";
   } else if (s.SeriesActive && s.SeriesKind == 3) {
     text = "Reading all files " + s.SeriesPath + "*.* ...";
+  } else if (s.SeriesActive && s.SeriesKind == kMaildirSeries) {
+    text = "Reading Maildir: " + s.SourceFile;
   } else {
     text = "Reading: " + s.SourceFile;
   }

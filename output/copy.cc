@@ -10,6 +10,7 @@
 #include "output/transfer.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
+#include "reading/maildir.h"
 #include "reading/reading.h"
 #include "reading/scanner.h"
 #include "viewer/viewer.h"
@@ -190,6 +191,7 @@ bool TestListTarget(App& app, const std::string& target) {
     BadTargetMessage(app);
     return false;
   }
+  if (IsMaildir(app, target)) return true;  // each item is delivered as a new message
   DosFile f;
   int rc = app.fs.Open(target, OpenMode::Append, f);
   if (rc == 0) rc = f.Append("");

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/dos_fs.h"
 #include "reading/header_condense.h"
+#include "reading/maildir.h"
 #include "reading/reading.h"
 #include "viewer/viewer.h"
 
@@ -390,7 +391,7 @@ void CreateReply(App& app) {
     return;
   }
   v.reply_mode = true;
-  if (s.OutputPath.empty()) s.OutputPath = s.SeriesPath;
+  if (s.OutputPath.empty() && !MaildirSource(app)) s.OutputPath = s.SeriesPath;
   const ItemHeader h = ReadItemHeader(app);
   const bool news = !h.newsgroups.empty();
   const std::string tmpl = Trim(Template(app));

@@ -98,11 +98,12 @@ std::string DosNameIn(const std::string& dir, const std::string& host_name) {
 // then as an alias; an index name only by its exact spelling (or alias).
 // host_name/dos_name receive the entry's host and listed names.
 bool LookUp(const std::string& dir, std::string_view comp, std::string& host_name,
-            std::string& dos_name) {
+            std::string& dos_name, bool listed) {
   struct stat st;
   if (lstat(JoinHost(dir, comp).c_str(), &st) == 0) {
     host_name = std::string(comp);
-    dos_name = DosNameIn(dir, host_name);
+    // The listed name of a long name costs a listing of its folder: only when asked.
+    dos_name = listed ? DosNameIn(dir, host_name) : host_name;
     return true;
   }
   std::vector<std::string> names;
@@ -523,7 +524,7 @@ std::string DosFs::CurrentDir() const {
   return it == current_dirs_.end() ? std::string() : it->second;
 }
 
-int DosFs::ResolveFull(std::string_view dos, Resolved& r) const {
+int DosFs::ResolveFull(std::string_view dos, Resolved& r, bool listed) const {
   r = Resolved();
   r.drive = current_drive_;
   if (dos.size() >= 2 && dos[1] == ':') {
@@ -568,7 +569,7 @@ int DosFs::ResolveFull(std::string_view dos, Resolved& r) const {
     std::string dir = root->second;
     for (const auto& h : hosts) dir = JoinHost(dir, h);
     std::string host_name, dos_name;
-    if (!LookUp(dir, c, host_name, dos_name)) {
+    if (!LookUp(dir, c, host_name, dos_name, listed)) {
       if (!last) return err::kPathNotFound;
       host_name = dos_name = c;
       r.exists = false;
@@ -629,14 +630,14 @@ std::string DosFs::ToDos(std::string_view host) const {
 
 std::string DosFs::ListedName(std::string_view dos) const {
   Resolved r;
-  if (ResolveFull(dos, r) == 0 && r.exists && !r.dos.empty()) return r.dos.back();
+  if (ResolveFull(dos, r, true) == 0 && r.exists && !r.dos.empty()) return r.dos.back();
   size_t cut = dos.find_last_of("\\/:");
   return std::string(cut == std::string_view::npos ? dos : dos.substr(cut + 1));
 }
 
 int DosFs::SetCurrent(std::string_view dos_dir) {
   Resolved r;
-  if (int rc = ResolveFull(dos_dir, r)) return rc;
+  if (int rc = ResolveFull(dos_dir, r, true)) return rc;
   if (!r.exists || !IsDir(r.host)) return err::kPathNotFound;
   current_drive_ = r.drive;
   std::string d;
@@ -733,6 +734,29 @@ int DosFs::FindAll(std::string_view pattern, uint8_t mask, std::vector<FindEntry
   }
   for (const auto& n : visible) add(aliases[n], n);
   return out.empty() ? err::kFileNotFound : 0;
+}
+
+int DosFs::ListHostNames(std::string_view dos_dir, std::vector<HostName>& out) const {
+  out.clear();
+  Resolved r;
+  if (int rc = ResolveFull(dos_dir, r)) return rc;
+  if (!r.exists) return err::kPathNotFound;
+  DIR* d = opendir(r.host.c_str());
+  if (!d) return DosError(errno);
+  while (dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    HostName h;
+    h.name = e->d_name;
+    if (e->d_type == DT_DIR) {
+      h.dir = true;
+    } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st;
+      h.dir = stat(JoinHost(r.host, h.name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    out.push_back(std::move(h));
+  }
+  closedir(d);
+  return 0;
 }
 
 int DosFs::FindFirst(std::string_view pattern, uint8_t mask, FindEntry& out) {
@@ -873,11 +897,11 @@ int DosFs::ReplaceFile(std::string_view work, std::string_view target) {
   return 0;
 }
 
-int DosFs::MakeDir(std::string_view dos) {
+int DosFs::MakeDir(std::string_view dos, unsigned mode) {
   Resolved r;
   if (int rc = ResolveFull(dos, r)) return rc;
   if (r.exists) return err::kPermission;
-  if (::mkdir(r.host.c_str(), 0777) != 0) return DosError(errno);
+  if (::mkdir(r.host.c_str(), mode_t(mode)) != 0) return DosError(errno);
   return 0;
 }
 
@@ -964,7 +988,7 @@ bool DosFs::SameFile(std::string_view a, std::string_view b) const {
 
 int DosFs::CopyFile(std::string_view src, std::string_view dst) {
   Resolved from, to;
-  if (ResolveFull(src, from) != 0 || !from.exists || ResolveFull(dst, to) != 0) return -1;
+  if (ResolveFull(src, from, true) != 0 || !from.exists || ResolveFull(dst, to, true) != 0) return -1;
   // A new file named by the source's alias gets the source's own long name: the alias
   // is only how this program lists it, and it resolves to that name again.
   if (!to.exists && !from.dos.empty()) {

@@ -259,6 +259,14 @@ class DosFs {
   // The whole result of a search at once (for callers that search inside a search).
   int FindAll(std::string_view pattern, uint8_t mask, std::vector<FindEntry>& out) const;
 
+  // The host names of a directory's entries as they are (long names, names beginning
+  // with "." too; not "." and ".."), in no particular order; each with its kind.
+  struct HostName {
+    std::string name;
+    bool dir = false;
+  };
+  int ListHostNames(std::string_view dos_dir, std::vector<HostName>& out) const;
+
   int FreeSpace(char drive, uint64_t& bytes) const;
   // Day, month, year (4 digits) of the local modification time; month = -1 on failure.
   void FileDate(std::string_view dos, int& day, int& month, int& year) const;
@@ -268,7 +276,8 @@ class DosFs {
   int Rename(std::string_view from, std::string_view to);  // never replaces: fails when `to` exists
   // Replaces target by a finished work file in one step (flushed first).
   int ReplaceFile(std::string_view work, std::string_view target);
-  int MakeDir(std::string_view dos);
+  // `mode`: the permission bits asked for (the umask still applies).
+  int MakeDir(std::string_view dos, unsigned mode = 0777);
   // A host folder and its missing parents (the user's configuration folder, which has
   // no DOS name before it exists); new ones are private to the user.
   int MakeHostDirs(std::string_view host);
@@ -324,7 +333,8 @@ class DosFs {
  private:
   struct Search;
   struct Resolved;
-  int ResolveFull(std::string_view dos, Resolved& r) const;
+  // listed: fill Resolved::dos with the listed names (else the host names as found).
+  int ResolveFull(std::string_view dos, Resolved& r, bool listed = false) const;
   int ResolveDir(std::string_view dir, std::string& host, bool& at_root) const;
   std::map<char, std::string> drives_;
   char current_drive_ = 'C';

@@ -8,6 +8,7 @@
 #include "platform/byte_scan.h"
 #include "platform/console.h"
 #include "reading/entry_format.h"
+#include "reading/maildir.h"
 #include "reading/reading.h"
 #include "reading/scanner.h"
 
@@ -154,6 +155,13 @@ void FindIndex(App& app) {
   SplitPath(app);
   s.BrowseSpec = spec;
   s.IndexFileName = IndexNameFor(app, s.SourceFile);
+  // Nothing but messages may go into a Maildir's folders: a message read alone there
+  // is read without an index.
+  if (!MaildirAround(app, s.SourceFile).empty()) {
+    s.IndexFileName.clear();
+    s.ReloadState = 0;
+    return;
+  }
   // A source that is itself named as its index would be (X.T_X) is read without one.
   const size_t cut = s.SourceFile.find_last_of("\\/:");
   if (s.IndexFileName == s.SourceFile.substr(0, cut + 1) + app.fs.ListedName(s.SourceFile)) {
@@ -354,6 +362,7 @@ void FinishIndex(App& app, IndexWriter& w, int64_t covered) {
 
 void StoreMarks(App& app, bool with_flush_list) {
   Shared& s = app.s;
+  if (MaildirSource(app)) StoreMaildirFlags(app);
   if (!s.IndexPresent) {
     ErrorBeep(app);
     return;
@@ -473,6 +482,7 @@ bool ChangedPrompt(App& app) {
 
 CheckResult IndexCheck(App& app) {
   Shared& s = app.s;
+  if (MaildirSource(app)) return MaildirCheck(app);
   FreshItemTable(app);
   ExamineSource(app);  // the size, and the line rule a load needs as much as a scan
   s.IndexedSize = 0;

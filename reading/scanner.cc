@@ -8,6 +8,7 @@
 #include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
+#include "reading/maildir.h"
 #include "reading/entry_format.h"
 #include "reading/mbox.h"
 #include "reading/reading.h"
@@ -50,6 +51,7 @@ void ExamineSource(App& app) {
 }
 
 std::string SeriesMemberName(const App& app, int k) {
+  if (MaildirSource(app)) return MaildirMemberName(app, k);
   if (k < 1 || k >= int(app.series.names.size())) return {};
   std::string name = app.series.names[size_t(k)];
   name.erase(std::remove(name.begin(), name.end(), ' '), name.end());

@@ -15,6 +15,7 @@
 #include "platform/dos_fs.h"
 #include "reading/entry_format.h"
 #include "reading/index_file.h"
+#include "reading/maildir.h"
 #include "reading/mbox.h"
 #include "reading/reading.h"
 #include "reading/scanner.h"
@@ -154,6 +155,8 @@ class Rewriter {
   bool CheckSource();
   bool ReadSourceIndex();
   bool PrepareTarget();
+  bool PrepareMaildirTarget();
+  bool DeliverItem(int i);
   bool IndexTargetContent(std::vector<std::string>& lines);
   bool CreateWorkFiles();
   bool CopyItems();
@@ -175,6 +178,8 @@ class Rewriter {
   void CheckResult();
 
   bool Series() const { return s_.ReadingMode == Mode::FileSeries; }
+  // A Maildir keeps its files: only the messages with the delete mark go.
+  bool MaildirSrc() const { return MaildirSource(app_); }
   bool ToTarget() const { return action_ == 4 || action_ == 8; }
   bool KeepsSource() const { return action_ != 4; }
 
@@ -208,6 +213,8 @@ class Rewriter {
   int64_t target_last_start_ = 0;      // start of its last indexed item (0: none)
 
   std::string result_, result_index_;  // a series' new mail file and its index
+  bool maildir_target_ = false;        // the target is a Maildir: each item is delivered
+  std::vector<std::string> delivered_;  // ... as these files
 };
 
 bool Rewriter::Refuse(const std::string& text, int pending_after) {
@@ -254,6 +261,8 @@ void Rewriter::Undo() {
   }
   app_.fs.DropWork(work_);
   app_.fs.DropWork(work_index_);
+  for (const std::string& d : delivered_) app_.fs.Delete(d);
+  delivered_.clear();
 }
 
 // The source is locked against delivery and must be the file its index describes.
@@ -441,12 +450,50 @@ bool Rewriter::PrepareTarget() {
   return true;
 }
 
+bool Rewriter::PrepareMaildirTarget() {
+  target_ = app_.view.output_file;
+  if (MaildirSrc() && app_.fs.SameFile(target_, s_.SourceFile))
+    return Refuse("Target is this folder or its index file: nothing written [any key]", 0);
+  maildir_target_ = true;
+  return true;
+}
+
+// Item i as a new message of the target Maildir; a mail folder's end line stays behind.
+bool Rewriter::DeliverItem(int i) {
+  DosFile member;
+  DosFile* in = &src_;
+  int64_t from = app_.items.start[size_t(i)];
+  int64_t to = i < s_.ItemCount ? app_.items.start[size_t(i) + 1] : src_.Length() + 1;
+  if (Series()) {
+    int r = app_.fs.Open(s_.SeriesPath + SeriesMemberName(app_, i), OpenMode::Read, member);
+    if (r == err::kFileNotFound) return true;  // gone meanwhile: nothing to deliver
+    if (r != 0) return Fail("series file", r);
+    in = &member;
+    from = 1;
+    to = member.Length() + 1;
+  } else {
+    char tail[4] = {};
+    size_t got = 0;
+    if (to - from >= 4 && in->ReadAt(to - 4, tail, 4, got) == 0 && got == 4) {
+      const std::string_view t(tail, 4);
+      if (t == "\n.\r\n")
+        to -= 3;
+      else if (t.substr(1) == "\n.\n")
+        to -= 2;
+    }
+  }
+  std::string name;
+  if (int r = DeliverToMaildir(app_, target_, *in, from, to, name)) return Fail("target", r);
+  delivered_.push_back(name);
+  return true;
+}
+
 bool Rewriter::CreateWorkFiles() {
   work_out_.file = &work_.file;
   work_out_.index = &work_index_.file;
   work_out_.what = "work file";
   work_out_.index_what = "work index";
-  if (!KeepsSource()) return true;
+  if (!KeepsSource() || MaildirSrc()) return true;
   const std::string first = Series() ? s_.SeriesPath + SeriesMemberName(app_, 1) : s_.SourceFile;
   const std::string beside = Series() ? s_.SeriesPath + "Kvl2temp.$$$" : s_.SourceFile;
   if (int e = app_.fs.CreateWork(beside, "Kvl2temp.$$$", first, work_)) return Fail("work file", e);
@@ -602,6 +649,11 @@ bool Rewriter::CopyItems() {
     if (mark == 1) continue;
     Output& out = (action_ == 4 || (action_ == 8 && mark == 2)) ? target_out_ : work_out_;
     if (&out == &work_out_) ++kept_;
+    if (&out == &work_out_ && MaildirSrc()) continue;  // its file stays as it is
+    if (&out == &target_out_ && maildir_target_) {
+      if (!DeliverItem(i)) return false;
+      continue;
+    }
     if (!EndLine(out)) return false;
     if (out.mbox && &out == &target_out_) {
       // A message appended to an mbox needs the empty line before it; into an mbox a
@@ -741,7 +793,7 @@ bool Rewriter::ChooseSeriesNames() {
 }
 
 bool Rewriter::WriteHeaders() {
-  if (KeepsSource()) {
+  if (KeepsSource() && !MaildirSrc()) {
     if (Series() && !ChooseSeriesNames()) return false;
     std::string label = Series() ? ModeLabel(Mode::MailNews, result_)
                                  : HeaderLabel(index_.substr(0, size_t(kEntryWidth)));
@@ -752,7 +804,7 @@ bool Rewriter::WriteHeaders() {
     const std::string header = PadEntry("* " + recorded + " " + label);
     if (int e = work_index_.file.WriteAt(1, header)) return Fail("work index", e);
   }
-  if (ToTarget()) {
+  if (ToTarget() && !maildir_target_) {
     std::string label = HeaderLabel(target_header0_);
     if (label.empty()) label = ModeLabel(target_mode_, target_);
     const std::string header = PadEntry("* " + std::to_string(target_out_.length + 1) + " " + label);
@@ -768,6 +820,15 @@ bool Rewriter::WriteHeaders() {
 // then the source, then its index. The source's size is compared once more under the
 // lock, so mail delivered meanwhile would stop the rewrite here.
 bool Rewriter::Commit() {
+  if (MaildirSrc()) {
+    // The copies are complete; the Maildir loses only what has the delete mark.
+    delivered_.clear();
+    target_touched_ = false;
+    StoreMaildirFlags(app_);  // the marks of the messages that stay are their flags
+    if (DeleteMarkedMessages(app_) > 0)
+      Refuse("Some messages marked for deletion could not be deleted [any key]", action_);
+    return true;
+  }
   if (!Series() && src_.Length() != s_.SourceSize) {
     Undo();
     return Refuse("Folder changed on disk (new mail?): nothing changed, read it again [any key]", 5);
@@ -779,6 +840,7 @@ bool Rewriter::Commit() {
       Undo();
       return Refuse("Rewrite failed (folder: " + ErrorText(e) + ") - nothing changed [any key]", 0);
     }
+    delivered_.clear();
     app_.fs.Delete(s_.IndexFileName);
     app_.fs.SyncDirOf(Series() ? s_.IndexFileName : s_.SourceFile);
     return true;
@@ -788,6 +850,7 @@ bool Rewriter::Commit() {
   if (int e = work_index_.file.Sync()) return Fail("work index", e);
   if (int e = app_.fs.PutInPlace(work_, mail, !Series())) return Fail("folder", e);
   target_touched_ = false;  // the moved items are gone from the source: they stay there
+  delivered_.clear();
   if (int e = app_.fs.PutInPlace(work_index_, index, !Series())) {
     // The new folder is in place; an old index must not describe it.
     app_.fs.DropWork(work_index_);
@@ -835,7 +898,7 @@ void Rewriter::Finish() {
     s_.SourceFile.clear();
     s_.IndexFileName.clear();
     s_.IndexPresent = 0;
-  } else if (Series()) {
+  } else if (Series() && !MaildirSrc()) {
     s_.SourceFile = result_;
     s_.IndexFileName = result_index_;
     s_.SeriesActive = 0;
@@ -860,7 +923,8 @@ void Rewriter::Run() {
     if (app_.fs.Open(s_.SeriesPath + SeriesMemberName(app_, 1), OpenMode::Read, first) == 0)
       work_out_.lf = DetectLfOnly(first);
   }
-  if (ToTarget() && !PrepareTarget()) {
+  const bool into_maildir = ToTarget() && IsMaildir(app_, app_.view.output_file);
+  if (ToTarget() && !(into_maildir ? PrepareMaildirTarget() : PrepareTarget())) {
     Undo();
     return;
   }
@@ -875,6 +939,8 @@ void Rewriter::Run() {
 
 SourceState ProbeSource(App& app, const std::string& name, int& error) {
   error = 0;
+  if (MaildirSource(app) && name == app.s.SourceFile)
+    return IsMaildir(app, name) ? SourceState::Readable : SourceState::Missing;
   DosFile f;
   int e = app.fs.Open(name, OpenMode::Read, f);
   if (e == err::kFileNotFound || e == err::kPathNotFound) return SourceState::Missing;

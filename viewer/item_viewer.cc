@@ -9,6 +9,7 @@
 #include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
+#include "reading/maildir.h"
 #include "reading/reading.h"
 #include "upkeep/upkeep.h"
 #include "viewer/viewer.h"
@@ -198,6 +199,7 @@ void ItemViewer::Run() {
   c_.Clear();
   Status();
   Redraw();
+  if (MaildirSource(app_)) MarkMaildirSeen(app_);
   for (;;) {
     std::string k = TranslateKey(app_.keys, kViewerBlock, c_.WaitKey());
     if (Dispatch(k) == Step::ToLoader) return;
