@@ -33,6 +33,16 @@ if command -v clang++ >/dev/null; then
         "$i" "$i" "$i"
     done >"$1/lf-mbox"
   }
+  # The MIME reader starts from Python's email test messages, which reach its
+  # multiparts, encodings and charsets at once.
+  fuzz_flags[fuzz_mime]="-max_len=16384"
+  seed_fuzz_mime() {
+    local f
+    for f in /usr/lib/python3*/test/test_email/data/msg_*.txt; do
+      [ -f "$f" ] && cp "$f" "$1/"
+    done
+    return 0
+  }
   for src in "$here"/tests/fuzz/*_fuzz.cc; do
     name="fuzz_$(basename "$src" _fuzz.cc)"
     cmake --build "$here/build-fuzz" -j"$jobs" --target "$name" >/dev/null

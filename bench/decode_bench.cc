@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "frame/item_loop.h"
 #include "bench/bench.h"
 #include "common/app.h"
 #include "common/keys.h"

@@ -94,7 +94,11 @@ void LongItemTable() {
   b.app.items.start[1] = 1;
   s.ItemCount = 1;
   s.CurrentItem = 1;
-  const double load = Seconds([&] { LoadItem(b.app); });
+  // The load and the count of its lines to the end (Ctrl+PgDn): lines are made as shown.
+  const double load = Seconds([&] {
+    LoadItem(b.app);
+    FindItemEnd(b.app, false);
+  });
   std::printf("long-item line table of %.1f MB: %d lines (written %" PRId64
               ") in %.3f s; "
               "wc -l %.3f s, counted %s; ratio %.2f\n",

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/item_loop.h"
 #include "bench/bench.h"
 #include "bench/bench_app.h"
 #include "common/app.h"

@@ -146,8 +146,9 @@ void TextRows(int64_t bytes, bool crlf) {
   const double less_last = PeerScreenSeconds({"less", "+G", host}, LastLine(host).substr(40));
   Visit v;
   for (int run = 0; run < 2; ++run)  // the second, as for the peers
+    // The user waits for the last line: a key typed ahead would be ESC stopping the count.
     v = RunVisit(dir.path(), "BIG.TXT", Mode::TextHtml,
-                 {key::kEnter, key::kCtrlPgDn, key::kEsc, key::kEsc}, false);
+                 {key::kEnter, key::kCtrlPgDn, ScriptConsole::kWaitMark, key::kEsc, key::kEsc}, false);
   double first = -1, end = -1;
   std::string shown;
   AfterFormat(v, first, end, &shown);

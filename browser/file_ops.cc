@@ -10,6 +10,7 @@
 #include "browser/dir_list.h"
 #include "browser/file_ops.h"
 #include "common/app.h"
+#include "output/output.h"
 #include "common/prompts.h"
 #include "platform/command.h"
 #include "platform/console.h"

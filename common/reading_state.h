@@ -65,72 +65,46 @@ struct ItemTable {
   int limit_ = 0;
 };
 
-// Display lines as fixed 80-character fields, blank-padded, kept in large blocks: a
-// text of a million lines costs its fields and no allocation per line.
-class LineTable {
- public:
-  static constexpr size_t kField = 80;
-  size_t size() const { return count_; }
-  bool empty() const { return count_ == 0; }
-  void clear() {
-    blocks_.clear();
-    count_ = 0;
-  }
-  // The text cut or padded to the field width.
-  void push_back(std::string_view text) {
-    // Not value-initialised: every field is written before it is read.
-    if (count_ % kPerBlock == 0) blocks_.emplace_back(new char[kPerBlock * kField]);
-    ++count_;
-    Set(count_ - 1, text);
-  }
-  void assign(size_t n, std::string_view text) {
-    clear();
-    for (size_t i = 0; i < n; ++i) push_back(text);
-  }
-  // const, so that an assignment to a line does not compile instead of doing nothing.
-  const std::string_view operator[](size_t i) const {
-    return std::string_view(Slot(i), kField);
-  }
-  void Set(size_t i, std::string_view text) {
-    char* f = Slot(i);
-    const size_t n = std::min(text.size(), kField);
-    if (n) std::memcpy(f, text.data(), n);
-    std::memset(f + n, ' ', kField - n);
-  }
-  void swap(LineTable& other) {
-    blocks_.swap(other.blocks_);
-    std::swap(count_, other.count_);
-  }
+class LineMaker;
 
- private:
-  static constexpr size_t kPerBlock = 4096;
-  char* Slot(size_t i) const { return blocks_[i / kPerBlock].get() + (i % kPerBlock) * kField; }
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  size_t count_ = 0;
-};
-
-// One loaded item: the line table, or the line-offset table in long-item mode. Read
-// display lines through FetchLine (reading/reading.h).
+// One loaded item. Its display lines are made when they are needed (LineMaker keeps
+// positions only); read them through FetchLine and HasLine (reading/reading.h).
 struct LoadedItem {
-  LineTable lines;  // display lines 1..ShownLineCount (index 0 unused)
-  std::vector<int64_t> offsets;    // long-item mode: 1-based positions (index 0 unused)
+  std::shared_ptr<LineMaker> maker;
+  std::shared_ptr<const std::string> decoded_text;  // the decoded view's UTF-8 text
+  // Header condensing: shown lines 1..CondensedLines are the slots (texts in line-table
+  // mode, made lines in long-item mode), then made lines from body_from on.
+  std::vector<std::string> slot_texts;
+  std::vector<int> slot_lines;
+  int body_from = 0;
   int capacity = 0;
+  // Lines known so far: all of them once the item's end was found (lines_complete).
   int LineCount = 0;
   int ShownLineCount = 0;
   int CondensedLines = 0;
+  bool lines_complete = true;
+  bool single = false;          // a source of one item: an overflow means long-item mode
   bool LongItem = false;        // the long-item decision
   bool LongItemNotice = false;  // entered after the long-item prompt
   bool stop = false;            // viewer asks to leave the source
+  bool decoded = false;         // the lines are the decoded view of a mail item (UTF-8)
+  bool has_decoded = false;     // the item has a decoded view (shown or not)
+  bool mime_header = false;     // the item has a MIME-Version header
+  int toggled_item = 0;         // the item whose view the viewer key switched (0: none)
   // The file the item comes from, kept open so each screen reads only the lines it
   // shows; reopened by name when something closed it.
   DosFile src;
   LineReader reader;
   std::string src_name;
   void Release() {
-    lines.clear();
-    offsets.clear();
-    offsets.shrink_to_fit();
+    maker.reset();
+    decoded_text.reset();
+    slot_texts.clear();
+    slot_lines.clear();
+    body_from = 0;
     capacity = 0;
+    lines_complete = true;
+    decoded = has_decoded = mime_header = false;
   }
 };
 

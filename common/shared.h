@@ -41,6 +41,7 @@ struct Shared {
   int TextRows = 24;
   int DisplayWidth = 80;
   int WrapLines = 0;
+  int DecodedView = 1;              // mail with MIME, encoded words or 8-bit text shown decoded
   int TabExpand = 1;
   int TabWidth = 8;
   int TextFg = 0;

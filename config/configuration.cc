@@ -140,6 +140,8 @@ void TakeLine(Reading& r, const std::string& line) {
     s.DisplayWidth = std::clamp(n, 10, 80);
   } else if (is("wrapp")) {
     s.WrapLines = n > 0;
+  } else if (is("decoded view")) {
+    s.DecodedView = n > 0;
   } else if (is("height of s")) {
     // "auto": every row of the terminal, up to 50 (start-up fits the height to it).
     r.app.rows_auto = Lower(Trim(value)).rfind("auto", 0) == 0;

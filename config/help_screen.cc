@@ -25,7 +25,7 @@ std::vector<std::string> HelpPage() {
       " KOVALIN.exe    and other text files: to browse items or files series, copy or",
       " ===========    edit copied text to reply mail or to save (parts of) files.",
       "                Please read KOVALIN.DOC for details !",
-      "",
+      " Ctrl+F9 in the viewer: MIME mail decoded <-> its source  (`decoded view = 0`)",
       " DOS COMMAND LINE SWITCHES useable:",
       " /i = re-/invert screen video",
       " /v-nn = set default 25-line screen rows to NN lines",

@@ -69,6 +69,8 @@ const Key kKeys[] = {
      }},
     {"width of t", "Width of text", [](const App& a) -> Value { return Num(a.s.DisplayWidth); }},
     {"wrapp", "Wrapping", [](const App& a) -> Value { return Num(a.s.WrapLines ? 1 : 0); }},
+    {"decoded view", "Decoded view",
+     [](const App& a) -> Value { return Num(a.s.DecodedView ? 1 : 0); }},
     {"height of s", "Height of screen", HeightValue},
     {"print", "Printer", [](const App& a) { return PrinterValue(a.s); }},
     {"type", "Type of source", [](const App& a) { return TypeValue(a.s); }},

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/app.h"
+#include "output/output.h"
 #include "common/keys.h"
 #include "common/prompts.h"
 #include "config/config.h"
@@ -265,7 +266,7 @@ bool SecondLine(App& app, int& line) {
   std::string k = app.con.WaitKey();
   if (k == key::kEsc || k == key::kEnter) return false;
   if (k == key::kSpace) {
-    line = 1;
+    line = 3;
     return true;
   }
   k = Lower(k);
@@ -283,11 +284,29 @@ bool SecondLine(App& app, int& line) {
   return true;
 }
 
+// The third line: how mail of today is shown.
+bool ThirdLine(App& app, int& line) {
+  Shared& s = app.s;
+  StatusPrompt(app);
+  app.con.Write(std::string("[M]:MIME mail shown decoded: ") + OnOff(s.DecodedView) +
+                "  (source view of one item: Ctrl+F9)");
+  std::string k = app.con.WaitKey();
+  if (k == key::kEsc || k == key::kEnter) return false;
+  if (k == key::kSpace) {
+    line = 1;
+    return true;
+  }
+  if (Lower(k) == "m") s.DecodedView = s.DecodedView ? 0 : 1;
+  return true;
+}
+
 }  // namespace
 
 void SettingsMenu(App& app) {
   int line = 1;
-  while (line == 1 ? FirstLine(app, line) : SecondLine(app, line)) {
+  while (line == 1   ? FirstLine(app, line)
+         : line == 2 ? SecondLine(app, line)
+                     : ThirdLine(app, line)) {
   }
   ClearStatusRow(app);
   TextColors(app);

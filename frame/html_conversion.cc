@@ -198,6 +198,12 @@ HtmlOutcome HtmlTestAndConvert(App& app) {
   return HtmlOutcome::Read;
 }
 
+void DropTemporaryConversion(App& app, const std::string& read) {
+  const std::string dir = TempFolder(app);
+  if (dir.empty() || read.empty() || !app.fs.SameFile(read, dir + kTempName)) return;
+  app.fs.Delete(read);
+}
+
 void PurgeCtrlZ(App& app) {
   Shared& s = app.s;
   ErrorBeep(app);

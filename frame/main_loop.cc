@@ -1,5 +1,6 @@
 // Start-up and the source-selection loop: which file, directory or series to read,
 // and in which reading mode.
+#include "frame/item_loop.h"
 #include "frame/main_loop.h"
 
 #include <optional>
@@ -18,6 +19,7 @@
 #include "reading/maildir.h"
 #include "reading/mbox.h"
 #include "reading/reading.h"
+#include "upkeep/upkeep.h"
 
 namespace kv {
 
@@ -418,6 +420,7 @@ Next ReadChosenSource(App& app) {
   if (s.ReadingMode == Mode::TextHtml && !s.SeriesActive) {
     if (HtmlTestAndConvert(app) == HtmlOutcome::Restart) return Next::Inner;
   }
+  const std::string read_first = s.SourceFile;
   // A series in a Maildir's cur/ or new/ would put its files there: read the Maildir.
   if (s.SeriesActive && s.SeriesKind != kMaildirSeries) {
     const std::string around = MaildirAround(app, s.SeriesPath);
@@ -438,11 +441,14 @@ Next ReadChosenSource(App& app) {
   ReadingMessage(app);
   if (s.PurgeCtrlZ) PurgeCtrlZ(app);
   s.MailSeparatorSuspended = false;
+  app.fs.LimitNewFiles(s.SourceFile);  // what is made from the folder is as private
   do {
     ReadSource(app);
     if (s.JumpMode == 2) s.JumpMode = 1;
   } while (s.ReloadState == 1);
   EndMaildir(app);
+  app.fs.LimitNewFiles("");
+  DropTemporaryConversion(app, read_first);
   // A mode chosen in the viewer's settings line was for the next source.
   if (s.NextReadingMode) {
     s.ReadingMode = *s.NextReadingMode;
@@ -525,6 +531,7 @@ void OpenChosenSource(App& app) {
       KeyRowPrompt(app);
       app.con.Write(s.SourceFile);
       ClearStatusRow(app);
+      RecoverSource(app);
       if (s.ReloadState != 2) FindIndex(app);
       if (s.ReloadState == 1) {
         format_question = false;

@@ -6,6 +6,7 @@
 
 #include "browser/browser.h"
 #include "common/app.h"
+#include "output/output.h"
 #include "common/prompts.h"
 #include "output/transfer.h"
 #include "platform/console.h"

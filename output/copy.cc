@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/app.h"
+#include "output/output.h"
 #include "common/prompts.h"
 #include "output/reply.h"
 #include "output/transfer.h"
@@ -24,7 +25,7 @@ const char* const kPrinterNotReady =
 const char* const kBadTarget =
     "Bad target File/Path; or: Disk full, or Printer not ready !       [any key]";
 const char* const kCutBack =
-    "Write error (disk full ?) - the target is cut back to its old length ! [any key]";
+    "Write error (disk full ?) - target cut back to its old length !  [any key]";
 const char* const kSourceUnreadable =
     "The item cannot be read from its file - transfer stopped !  [any key] ";
 
@@ -36,6 +37,10 @@ class Target {
       printer_ = true;
       return app.fs.OpenPrinter(name, stream_);
     }
+    fs_ = &app.fs;
+    name_ = name;
+    FileId id;
+    created_ = app.fs.Identity(name, id) != 0;
     if (int rc = app.fs.Open(name, OpenMode::Append, file_)) return rc;
     old_length_ = file_.Length();
     return file_.Append("");  // the test write of nothing
@@ -60,6 +65,9 @@ class Target {
       if (file_.Truncate(old_length_) != 0) file_.Truncate(old_length_);
       file_.Close();
     }
+    // One this transfer made goes again, rather than stay empty.
+    if (created_ && fs_) fs_->Delete(name_);
+    created_ = false;
   }
   bool IsPrinter() const { return printer_; }
 
@@ -68,6 +76,9 @@ class Target {
   PrinterStream stream_;
   bool printer_ = false;
   int64_t old_length_ = 0;
+  DosFs* fs_ = nullptr;
+  std::string name_;
+  bool created_ = false;
 };
 
 // The file of the current item and where the item lies in it (until 0: to the end).
@@ -102,7 +113,8 @@ struct Written {
 Written WriteBlock(App& app, Target& out) {
   const ViewerState& v = app.view;
   const int first = std::max(1, v.block_start);
-  const int last = std::min(v.block_end ? v.block_end : v.block_start, app.loaded.ShownLineCount);
+  int last = v.block_end ? v.block_end : v.block_start;
+  if (!HasLine(app, last)) last = app.loaded.ShownLineCount;
   for (int n = first; n <= last; ++n)
     if (int rc = out.WriteLine(TrimRight(FetchWholeLine(app, n)))) return {rc, false};
   return {};
@@ -187,7 +199,12 @@ TransferEnd CopyToTarget(App& app, const std::string& target) {
 
 bool TestListTarget(App& app, const std::string& target) {
   // Items are joined into a mail file, never into the folder they come from.
-  if (DosFs::IsPrinterDevice(target) || IsSourceFile(app, target)) {
+  if (!DosFs::IsPrinterDevice(target) && IsSourceFile(app, target)) {
+    ErrorBeep(app);
+    Message(app, "Target is this folder or its index file: choose another  [any key]");
+    return false;
+  }
+  if (DosFs::IsPrinterDevice(target)) {
     BadTargetMessage(app);
     return false;
   }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/app.h"
+#include "output/output.h"
 #include "common/prompts.h"
 #include "output/transfer.h"
 #include "platform/command.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/app.h"
+#include "output/output.h"
 #include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
@@ -126,9 +127,9 @@ bool FindAddressWord(std::string_view text, size_t& a, size_t& b) {
 std::string MarkedLine(App& app, const ItemHeader& h, int n, bool& cut) {
   cut = false;
   const LoadedItem& L = app.loaded;
-  if (n < 1 || n > L.ShownLineCount) return {};
+  if (!HasLine(app, n)) return {};
   const std::string line = TrimRight(FetchWholeLine(app, n));
-  if (L.lines.empty()) return line;  // long-item mode: the whole source line
+  if (L.LongItem) return line;  // long-item mode: the whole source line
   if (n <= L.CondensedLines) {
     if (const std::string* whole = HeaderLineFor(h, line)) return *whole;
   }
@@ -442,9 +443,9 @@ void AppendQuotedLines(App& app) {
       EndBlockCommand(app);
       return;
     }
-    last = L.ShownLineCount;
+    last = ShownLines(app);
   }
-  last = std::min(last, L.ShownLineCount);
+  if (!HasLine(app, last)) last = L.ShownLineCount;
   DosFile f;
   if (!DiskMessageHandler(app, app.fs.Open(v.output_file, OpenMode::Append, f))) {
     ReplyQuoter q(app.s.ReplyLineLength, [&](const std::string& line) {

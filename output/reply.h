@@ -1,6 +1,6 @@
 // Reply files for an outside mail or news program: the file name from the templates,
 // the header lines taken from the item, and quoted reply lines re-flowed to the reply
-// line length. Ctrl+F4 and Ctrl+F5 of the viewer are declared in viewer/viewer.h.
+// line length. Ctrl+F4 and Ctrl+F5 of the viewer are declared in output/output.h.
 #pragma once
 
 #include <functional>

@@ -58,9 +58,127 @@ size_t FindEverySse2(const char* p, size_t n, char a, char b, uint32_t* out, siz
   return FindEveryFrom(p, i, n, a, b, out, cap, count);
 }
 
+__attribute__((target("avx2"))) size_t FindControlAvx2(const char* p, size_t n, uint32_t* out,
+                                                       size_t cap) {
+  const __m256i top = _mm256_set1_epi8(31);
+  size_t count = 0, i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    // v <= 31, unsigned: the minimum of v and 31 is v itself.
+    const uint32_t mask = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(v, top), v)));
+    if (mask && !TakeBits(mask, i, out, cap, count)) return count;
+  }
+  for (; i < n && count < cap; ++i)
+    if (static_cast<unsigned char>(p[i]) < 32) out[count++] = uint32_t(i);
+  return count;
+}
+
+// Masks of 64 bytes: bit k for byte k.
+struct Masks64 {
+  uint64_t ctrl, lf, cr, z;
+};
+
+__attribute__((target("avx2"))) inline uint64_t Mask64(__m256i x, __m256i y) {
+  return uint64_t(uint32_t(_mm256_movemask_epi8(x))) |
+         uint64_t(uint32_t(_mm256_movemask_epi8(y))) << 32;
+}
+
+// Only the masks a rule needs: each costs a compare per vector.
+template <bool kCr, bool kZ>
+__attribute__((target("avx2"))) inline Masks64 MasksAt(const char* p) {
+  const __m256i top = _mm256_set1_epi8(31), lf_v = _mm256_set1_epi8('\n'),
+                cr_v = _mm256_set1_epi8('\r'), z_v = _mm256_set1_epi8(0x1a);
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  Masks64 m{};
+  m.ctrl = Mask64(_mm256_cmpeq_epi8(_mm256_min_epu8(a, top), a),
+                  _mm256_cmpeq_epi8(_mm256_min_epu8(b, top), b));
+  m.lf = Mask64(_mm256_cmpeq_epi8(a, lf_v), _mm256_cmpeq_epi8(b, lf_v));
+  if (kCr) m.cr = Mask64(_mm256_cmpeq_epi8(a, cr_v), _mm256_cmpeq_epi8(b, cr_v));
+  if (kZ) m.z = Mask64(_mm256_cmpeq_epi8(a, z_v), _mm256_cmpeq_epi8(b, z_v));
+  return m;
+}
+
+// Counted 64 bytes at a time, the line ends of a step taken together: lines are never
+// longer than a step here is what lets one test of the first end stand for all.
+template <bool crlf, bool plain>
+__attribute__((target("avx2,popcnt,lzcnt,bmi"))) size_t CountLinesWith(
+    const char* p, size_t n, const LineCountRules& r, size_t max_lines, size_t& lines) {
+  const size_t max_len = r.max_len;
+  if (plain && (max_len < 64 || !r.allow_empty)) return 0;
+  size_t start = 0, count = 0;
+  uint64_t lf_carry = 0;  // an LF expected at bit 0: the CR before it closed the last step
+  for (size_t i = 0; i + 64 <= n; i += 64) {
+    // Under the CR rule a ^Z ends the text: plain lines see it among the controls.
+    const Masks64 m = MasksAt<crlf, crlf && !plain>(p + i);
+    uint64_t ends;
+    if (!crlf) {
+      if (plain && m.ctrl != m.lf) break;
+      ends = m.lf;
+    } else {
+      if (!plain && m.z) break;
+      const bool cr_last = (m.cr >> 63) != 0;
+      const bool lf_next = cr_last && i + 64 < n && p[i + 64] == '\n';
+      if (cr_last && !lf_next) break;
+      if (plain && (m.ctrl != (m.cr | m.lf) || m.lf != ((m.cr << 1) | lf_carry))) break;
+      ends = m.cr;
+      lf_carry = lf_next ? 1 : 0;
+    }
+    if (ends == 0) {
+      if (plain && i + 64 - start > max_len) break;
+      continue;
+    }
+    const size_t k = size_t(__builtin_popcountll(ends));
+    if (count + k > max_lines) break;
+    const size_t first = i + size_t(__builtin_ctzll(ends));
+    if (plain && first - start > max_len) break;
+    const size_t last = i + 63 - size_t(__builtin_clzll(ends));
+    size_t next = last + 1;
+    if (crlf && p[next] == '\n') ++next;  // a CR in the last byte has its LF (checked)
+    start = next;
+    count += k;
+  }
+  lines = count;
+  return start;
+}
+
+size_t CountLinesAvx2(const char* p, size_t n, const LineCountRules& r, size_t max_lines,
+                      size_t& lines) {
+  if (r.crlf)
+    return r.plain ? CountLinesWith<true, true>(p, n, r, max_lines, lines)
+                   : CountLinesWith<true, false>(p, n, r, max_lines, lines);
+  return r.plain ? CountLinesWith<false, true>(p, n, r, max_lines, lines)
+                 : CountLinesWith<false, false>(p, n, r, max_lines, lines);
+}
+
 #endif
 
 }  // namespace
+
+size_t CountLines(const char* p, size_t n, const LineCountRules& r, size_t max_lines,
+                  size_t& lines) {
+  lines = 0;
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return CountLinesAvx2(p, n, r, max_lines, lines);
+#endif
+  (void)p;
+  (void)n;
+  (void)r;
+  (void)max_lines;
+  return 0;  // the caller's line-by-line way does it all
+}
+
+size_t FindEveryControl(const char* p, size_t n, uint32_t* out, size_t cap) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return FindControlAvx2(p, n, out, cap);
+#endif
+  size_t count = 0;
+  for (size_t i = 0; i < n && count < cap; ++i)
+    if (static_cast<unsigned char>(p[i]) < 32) out[count++] = uint32_t(i);
+  return count;
+}
 
 size_t FindEveryOf(const char* p, size_t n, char a, char b, uint32_t* out, size_t cap) {
 #if defined(__x86_64__)

@@ -156,6 +156,8 @@ std::string CommandRunner::BuildCommandLine(const std::vector<CommandArg>& args)
     } else if (a.kind == CommandArg::FileName && i > 0) {
       if (fs_.Resolve(a.value, word) != 0) return {};
       word = word.substr(word.find_last_of('/') + 1);
+      // A bare name that begins with "-" would be read as an option.
+      if (!word.empty() && word[0] == '-') word = "./" + word;
     } else if (i == 0 && (a.value.find('\\') != std::string::npos ||
                           (a.value.size() >= 2 && a.value[1] == ':'))) {
       // A program named by its DOS path.

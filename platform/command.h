@@ -12,7 +12,8 @@ class Console;
 class DosFs;
 
 struct CommandArg {
-  // FileName: a DOS path of which only the host file's own name (no folder) is passed.
+  // FileName: a DOS path of which only the host file's own name (no folder) is passed,
+  // as "./-name" when it begins with "-".
   enum Kind { Program, DosPath, Text, FileName } kind = Text;
   std::string value;
 };

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/cp437.h"
+#include "platform/unicode.h"
+
 namespace kv {
 
 Console::Console(int rows) : rows_(std::clamp(rows, 1, kMaxScreenRows)) {
@@ -13,7 +16,7 @@ Console::Console(int rows) : rows_(std::clamp(rows, 1, kMaxScreenRows)) {
 
 void Console::Resize(int rows) {
   rows = std::clamp(rows, 1, kMaxScreenRows);
-  std::vector<Cell> cells(size_t(rows) * kScreenCols, Cell{' ', uint8_t(fg_), uint8_t(bg_)});
+  std::vector<Cell> cells(size_t(rows) * kScreenCols, Cell{U' ', uint8_t(fg_), uint8_t(bg_)});
   int keep = std::min(rows, rows_);
   std::copy(cells_.begin(), cells_.begin() + size_t(keep) * kScreenCols, cells.begin());
   cells_ = std::move(cells);
@@ -31,7 +34,7 @@ const Cell& Console::At(int row, int col) const {
 }
 
 void Console::Clear() {
-  std::fill(cells_.begin(), cells_.end(), Cell{' ', uint8_t(fg_), uint8_t(bg_)});
+  std::fill(cells_.begin(), cells_.end(), Cell{U' ', uint8_t(fg_), uint8_t(bg_)});
   row_ = col_ = 1;
   used_rows_ = 0;
 }
@@ -54,8 +57,34 @@ void Console::Write(std::string_view text) {
   if (!text.empty() && col_ <= kScreenCols) used_rows_ = std::max(used_rows_, row_);
   for (char c : text) {
     if (col_ > kScreenCols) break;
-    CellAt(row_, col_) = Cell{uint8_t(c), uint8_t(fg_), uint8_t(bg_)};
-    ++col_;
+    Put(Cp437ToUnicode(static_cast<unsigned char>(c)));
+  }
+  col_ = std::min(col_, kScreenCols + 1);
+}
+
+void Console::Put(char32_t ch) {
+  // Half of a wide character written over takes the other half with it.
+  Cell& cell = CellAt(row_, col_);
+  if (cell.ch == kWideTail && ch != kWideTail && col_ > 1) CellAt(row_, col_ - 1).ch = U' ';
+  if (col_ < kScreenCols && CellAt(row_, col_ + 1).ch == kWideTail) CellAt(row_, col_ + 1).ch = U' ';
+  cell = Cell{ch, uint8_t(fg_), uint8_t(bg_)};
+  ++col_;
+}
+
+void Console::WriteUtf8(std::string_view text) {
+  if (!text.empty() && col_ <= kScreenCols) used_rows_ = std::max(used_rows_, row_);
+  for (size_t i = 0; i < text.size() && col_ <= kScreenCols;) {
+    char32_t c = NextCodePoint(text, i);
+    if (c < 32 || c == 127) c = Cp437ToUnicode(static_cast<unsigned char>(c));
+    const int w = CharColumns(c);
+    if (w == 0) continue;
+    if (w == 2) {
+      if (col_ == kScreenCols) break;
+      Put(c);
+      Put(kWideTail);
+      continue;
+    }
+    Put(c);
   }
   col_ = std::min(col_, kScreenCols + 1);
 }
@@ -63,7 +92,7 @@ void Console::Write(std::string_view text) {
 void Console::ScrollUp() {
   used_rows_ = rows_;
   std::move(cells_.begin() + kScreenCols, cells_.end(), cells_.begin());
-  std::fill(cells_.end() - kScreenCols, cells_.end(), Cell{' ', uint8_t(fg_), uint8_t(bg_)});
+  std::fill(cells_.end() - kScreenCols, cells_.end(), Cell{U' ', uint8_t(fg_), uint8_t(bg_)});
 }
 
 void Console::WriteLine(std::string_view text) {
@@ -84,7 +113,26 @@ void Console::BlankRow() {
 
 std::string Console::RowText(int row) const {
   std::string s(kScreenCols, ' ');
-  for (int c = 1; c <= kScreenCols; ++c) s[c - 1] = char(At(row, c).ch);
+  for (int c = 1; c <= kScreenCols; ++c) {
+    const char32_t ch = At(row, c).ch;
+    const int b = ch >= 32 && ch < 127 ? int(ch) : Cp437ByteOfGlyph(ch);
+    s[size_t(c - 1)] = b < 0 ? '?' : char(b);
+  }
+  return s;
+}
+
+std::string Console::RowUtf8(int row) const {
+  std::string s;
+  for (int c = 1; c <= kScreenCols; ++c) {
+    const char32_t ch = At(row, c).ch;
+    if (ch != kWideTail) AppendUtf8(s, ch);
+  }
+  return s;
+}
+
+std::string Console::RowUtf8Trimmed(int row) const {
+  std::string s = RowUtf8(row);
+  s.erase(s.find_last_not_of(' ') + 1);
   return s;
 }
 

@@ -1,5 +1,5 @@
-// The console the whole program draws on: an in-memory screen of code page 437
-// cells plus key input, tones and line input. Back ends supply the keys and show
+// The console the whole program draws on: an in-memory screen of Unicode cells
+// (code page 437 bytes enter through its glyph table) plus key input, tones and line input. Back ends supply the keys and show
 // the cells (TerminalConsole on a real terminal, ScriptConsole in tests).
 #pragma once
 
@@ -36,11 +36,14 @@ struct ProgramEnd {
 };
 
 struct Cell {
-  uint8_t ch = ' ';
+  char32_t ch = ' ';  // a Unicode code point, or kWideTail
   uint8_t fg = 7;
   uint8_t bg = 0;
   bool operator==(const Cell&) const = default;
 };
+
+// The second cell of a wide character.
+constexpr char32_t kWideTail = 0x110000;
 
 constexpr int kScreenCols = 80;
 constexpr int kMaxScreenRows = 50;
@@ -62,7 +65,10 @@ class Console {
   int Bg() const { return bg_; }
   bool Locate(int row, int col);         // false (cursor unchanged) when outside the screen
   void Column(int col);                  // column on the current row
-  void Write(std::string_view text);     // clipped at column 80; cursor moves on
+  void Write(std::string_view text);     // code page 437 bytes; clipped at column 80; cursor moves on
+  // UTF-8 text: a wide character takes two cells (left out when only one is left),
+  // combining marks are dropped, control characters show as Write shows them.
+  void WriteUtf8(std::string_view text);
   void WriteLine(std::string_view text = {});  // then to column 1 of the next row, scrolling below the last
   void BlankRow();                       // 80 blanks at column 1 of the current row, no scroll
   int Row() const { return row_; }
@@ -74,8 +80,14 @@ class Console {
   bool CursorVisible() const { return cursor_visible_; }
 
   const Cell& At(int row, int col) const;
-  std::string RowText(int row) const;    // the 80 characters of a row
+  // The 80 cells of a row as code page 437 bytes ('?' for a cell it has no byte for).
+  std::string RowText(int row) const;
   std::string RowTextTrimmed(int row) const;  // without trailing blanks
+  std::string RowUtf8(int row) const;    // the row as UTF-8, trailing blanks kept
+  std::string RowUtf8Trimmed(int row) const;
+  // Whether the terminal shows UTF-8 (else decoded text gets stand-ins).
+  bool Utf8Terminal() const { return utf8_terminal_; }
+  void SetUtf8Terminal(bool on) { utf8_terminal_ = on; }
 
   // Keys. WaitKey shows the screen first and never returns an empty key.
   virtual std::string WaitKey() = 0;
@@ -97,6 +109,7 @@ class Console {
  private:
   Cell& CellAt(int row, int col);
   void ScrollUp();
+  void Put(char32_t ch);
 
   int rows_;
   std::vector<Cell> cells_;
@@ -104,6 +117,7 @@ class Console {
   int used_rows_ = 0;
   int fg_ = 7, bg_ = 0;
   bool cursor_visible_ = true;
+  bool utf8_terminal_ = true;
 };
 
 // Number at the start of a text, rounded ("12.6abc" -> 13, "x" -> 0).

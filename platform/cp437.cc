@@ -72,6 +72,15 @@ int UnicodeToCp437(char32_t u) {
   return -1;
 }
 
+int Cp437ByteOfGlyph(char32_t u) {
+  if (int b = UnicodeToCp437(u); b >= 0) return b;
+  if (u == 0x2302) return 127;
+  for (int b = 1; b < 32; ++b) {
+    if (kLow[b] == u) return b;
+  }
+  return -1;
+}
+
 char Cp437Standin(unsigned char c) {
   if (c < 32) return kLowStandin[c];
   if (c == 127) return '^';

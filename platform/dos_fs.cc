@@ -954,10 +954,25 @@ int DosFs::Open(std::string_view dos, OpenMode mode, DosFile& file) {
       (mode == OpenMode::Read || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)))
     return err::kAccessDenied;
   if (honour_bits_ && !OpenAllowed(r.host, mode)) return err::kAccessDenied;
-  int fd = ::open(r.host.c_str(), flags, 0666);
+  int fd = ::open(r.host.c_str(), flags, mode_t(new_file_bits_));
   if (fd < 0) return DosError(errno);
+  // An emptied file is made anew: it loses the bits a new one would not get.
+  struct stat now;
+  if (mode == OpenMode::Write && ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) &&
+      (now.st_mode & 0777 & ~mode_t(new_file_bits_)) != 0)
+    (void)!::fchmod(fd, now.st_mode & 07777 & ~(0777 & ~mode_t(new_file_bits_)));
   file.fd_ = fd;
   return 0;
+}
+
+void DosFs::LimitNewFiles(std::string_view like) {
+  new_file_bits_ = 0666;
+  std::string host;
+  struct stat st;
+  if (like.empty() || Resolve(like, host) != 0 || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return;
+  // The owner keeps reading and writing what it makes (marks go into the index).
+  new_file_bits_ = unsigned(st.st_mode & 0066) | 0600;
 }
 
 // ---- Copy into place and the same-file test -------------------------------------

@@ -102,9 +102,9 @@ class DosFile {
   // Appends bytes [pos, pos + n) of another file (in the kernel where it can);
   // copied = the bytes appended.
   int AppendFrom(DosFile& from, int64_t pos, int64_t n, int64_t& copied);
-  // Whole-file lock that mail delivery programs respect (fcntl, held by this handle
-  // until it is closed): a write lock when the handle may write, else a read lock.
-  // 70 when another program holds one.
+  // Whole-file locks that mail delivery programs respect (fcntl and flock, held by
+  // this handle until it is closed): write locks when the handle may write, else read
+  // locks. 70 when another program holds one.
   int Lock(bool write);
   int Identity(FileId& id) const;
 
@@ -307,9 +307,29 @@ class DosFs {
   // Local date of the work file's modification time.
   void WorkDate(const WorkFile& work, int& day, int& month, int& year) const;
   // The lock file mail delivery programs take beside a mailbox: "<real name>.lock",
-  // created exclusively; one older than 1024 seconds is stale and taken over. 58 when
-  // another program holds it; other errors when none can be made there.
+  // created exclusively, holding our process id. One whose process has ended is stale
+  // and taken over (one without a process id after 1024 seconds). 58 when another
+  // program holds it; other errors when none can be made there.
   int DotLock(std::string_view dos, WorkFile& lock);
+  // Replaces the text of an open, locked folder by a complete work file in place, so
+  // the folder keeps its inode, links, owner and attributes and a program that holds
+  // it open still writes into it; bytes after `covered` (mail delivered since the copy
+  // was made) follow the new text. Then the work index takes the name `index`. A
+  // record beside the work file lets RecoverFolder finish this when the run dies; an
+  // error after the text began to change (`begun`) leaves that record and the work
+  // files for it.
+  int ReplaceContents(DosFile& folder, int64_t covered, WorkFile& work, WorkFile& work_index,
+                      std::string_view index, bool& begun);
+  struct Recovery {
+    bool lock_removed = false;  // the folder's lock file of a run that died
+    int work_removed = 0;       // work files of such runs in its directory
+    bool redone = false;        // an unfinished rewrite of the folder was finished
+    int redo_failed = 0;        // error of one that could not be finished now
+  };
+  // Before a folder is read: finishes what a run of this program that died left of a
+  // rewrite of it, and removes its lock file and work files. Nothing of a live
+  // process is touched.
+  int RecoverFolder(std::string_view dos, Recovery& out);
   // Flushes the directory entry of a file to disk (after it was created or removed).
   int SyncDirOf(std::string_view dos) const;
 
@@ -325,6 +345,10 @@ class DosFs {
   void HonourPermissionBits(bool on) { honour_bits_ = on; }
 
   int Open(std::string_view dos, OpenMode mode, DosFile& file);
+  // Files Open creates (or empties) from now on get no permission bits that `like`
+  // lacks, so what is made from a private folder (its index, targets, replies,
+  // buffer and hand-off files) stays private; "" lifts the limit.
+  void LimitNewFiles(std::string_view like);
   // Device names LPT1..4 (colon optional), COM1..4, PRN, LPT; KOVALIN_LPT1 etc. name a
   // file or "|command"; LPT1 defaults to lpr when present. Not ready: 71.
   int OpenPrinter(std::string_view device, PrinterStream& out);
@@ -342,6 +366,7 @@ class DosFs {
   std::shared_ptr<Search> search_;
   bool use_env_ = true;
   bool honour_bits_ = false;
+  unsigned new_file_bits_ = 0666;
   std::map<std::string, std::string> env_;
 };
 

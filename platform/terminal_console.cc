@@ -106,6 +106,7 @@ struct TerminalConsole::Impl {
   bool suspended = false;
   int ncolors = 0;
   std::array<wchar_t, 256> glyph{};
+  bool utf8 = false;
   std::array<std::array<short, 16>, 16> pairs{};  // curses colours -> pair, 0 = not made
   short next_pair = 1;
   std::vector<Cell> shown;  // what the terminal shows; fg 0xff = unknown
@@ -120,7 +121,7 @@ struct TerminalConsole::Impl {
 
   void SetupGlyphs() {
     const char* codeset = nl_langinfo(CODESET);
-    bool utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
     for (int b = 0; b < 256; ++b) {
       wchar_t g = wchar_t(Cp437ToUnicode(static_cast<unsigned char>(b)));
       bool ok = wcwidth(g) == 1;
@@ -174,6 +175,29 @@ struct TerminalConsole::Impl {
     auto it = codes.find(code);
     if (it != codes.end()) return it->second;
     return DecodeCursesKey(code, true, verase);
+  }
+
+  // What a cell shows and how many columns the terminal gives it: code page 437
+  // glyphs through the table, other characters as they are where the locale can
+  // show them, else a stand-in.
+  wchar_t Glyph(char32_t ch, int& cols) const {
+    cols = 1;
+    if (ch < 128) return glyph[size_t(ch)];
+    if (int b = Cp437ByteOfGlyph(ch); b >= 0) return glyph[size_t(b)];
+    const int w = wcwidth(wchar_t(ch));
+    if (w >= 1) {
+      bool ok = utf8;
+      if (!ok) {
+        char buf[MB_LEN_MAX];
+        std::mbstate_t st{};
+        ok = std::wcrtomb(buf, wchar_t(ch), &st) != size_t(-1);
+      }
+      if (ok) {
+        cols = w;
+        return wchar_t(ch);
+      }
+    }
+    return L'?';
   }
 
   short Pair(int fg, int bg) {
@@ -284,6 +308,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open(std::string& error) {
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(25);
   if (has_colors() && start_color() == OK) im.ncolors = COLORS;
   im.SetupGlyphs();
+  con->SetUtf8Terminal(im.utf8);
   im.SetupKeys();
   if (im.other_keys) WriteAll(kOtherKeysOn, sizeof kOtherKeysOn - 1);
   return con;
@@ -366,18 +391,44 @@ void TerminalConsole::Refresh() {
   }
   const int show_rows = std::min(rows, LINES), show_cols = std::min(kScreenCols, COLS);
   for (int r = 1; r <= show_rows; ++r) {
+    Cell* was_row = &im.shown[size_t(r - 1) * kScreenCols];
+    // A wide character covers its neighbour on the terminal: a row that holds one
+    // (now or before) is drawn whole when anything in it changed.
+    bool changed = false, wide = false;
     for (int c = 1; c <= show_cols; ++c) {
       const Cell& cell = At(r, c);
-      Cell& was = im.shown[size_t(r - 1) * kScreenCols + size_t(c - 1)];
-      if (cell == was) continue;
+      changed |= !(cell == was_row[c - 1]);
+      wide |= cell.ch == kWideTail || was_row[c - 1].ch == kWideTail;
+    }
+    if (!changed) continue;
+    for (int c = 1; c <= show_cols; ++c) {
+      const Cell& cell = At(r, c);
+      Cell& was = was_row[c - 1];
+      if (cell == was && !wide) continue;
       was = cell;
+      if (cell.ch == kWideTail) continue;  // drawn with its character
       attr_t attr;
       short pair;
       im.Look(cell, attr, pair);
-      wchar_t text[2] = {im.glyph[cell.ch], 0};
+      int cols = 1;
+      wchar_t g = im.Glyph(cell.ch, cols);
+      const bool tail = c < kScreenCols && At(r, c + 1).ch == kWideTail;
+      if (tail && (cols != 2 || c + 1 > show_cols)) {
+        // The terminal gives it one column: the tail cell shows a blank (or its stand-in).
+        cols = 1;
+        if (g != L'?' && wcwidth(g) != 1) g = L'?';
+      } else if (!tail && cols != 1) {
+        g = L'?';
+      }
+      wchar_t text[2] = {g, 0};
       cchar_t cc;
       setcchar(&cc, text, attr, pair, nullptr);
       mvwadd_wch(stdscr, r - 1, c - 1, &cc);
+      if (tail && cols == 1 && c + 1 <= show_cols) {
+        wchar_t blank[2] = {g == L'?' ? L'?' : L' ', 0};
+        setcchar(&cc, blank, attr, pair, nullptr);
+        mvwadd_wch(stdscr, r - 1, c, &cc);
+      }
     }
   }
   const int col = std::min(Col(), kScreenCols);

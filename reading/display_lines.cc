@@ -4,6 +4,7 @@
 
 #include "common/prompts.h"
 #include "platform/byte_scan.h"
+#include "platform/unicode.h"
 
 namespace kv {
 
@@ -35,6 +36,23 @@ std::string CleanLine(std::string_view line, bool tab_expand, int tab_width) {
 DisplayLineBuilder::DisplayLineBuilder(int width, bool wrap, bool mail, Sink sink)
     : width_(width < 1 ? 1 : width), wrap_(wrap), mail_(mail), sink_(std::move(sink)) {}
 
+size_t DisplayLineBuilder::Len(std::string_view s) const {
+  return columns_ ? size_t(TextColumns(s)) : s.size();
+}
+
+// The longest start of s that fits w (columns or bytes); in columns one character at
+// least, so that a wide character on a display one column wide still moves on.
+std::string_view DisplayLineBuilder::Head(std::string_view s, size_t w) const {
+  if (!columns_) return s.substr(0, w);
+  std::string_view h = CutToColumns(s, int(w));
+  if (h.empty() && !s.empty()) {
+    size_t i = 0;
+    NextCodePoint(s, i);
+    h = s.substr(0, i);
+  }
+  return h;
+}
+
 void DisplayLineBuilder::Store(std::string_view text) {
   if (overflow_) return;
   if (!sink_(text)) overflow_ = true;
@@ -52,6 +70,10 @@ void DisplayLineBuilder::AddLine(const std::string& line) {
 }
 
 void DisplayLineBuilder::AddPlainLine(std::string_view line) {
+  if (columns_) {
+    AddLine(std::string(line));
+    return;
+  }
   if (!wrap_ && !line.empty()) {
     for (size_t p = 0; p < line.size(); p += size_t(width_)) Store(line.substr(p, size_t(width_)));
     return;
@@ -61,6 +83,14 @@ void DisplayLineBuilder::AddPlainLine(std::string_view line) {
     return;
   }
   AddLine(std::string(line));
+}
+
+bool DisplayLineBuilder::GivesItself(std::string_view line) const {
+  if (line.empty() || Len(line) > size_t(width_)) return false;
+  if (!wrap_) return true;
+  if (!carry_.empty()) return false;
+  if (!mail_) return true;
+  return line != "." && !(header_lines_ < 5 && IsMailHeader(line));
 }
 
 void DisplayLineBuilder::Cut(std::string_view line) {
@@ -73,8 +103,11 @@ void DisplayLineBuilder::Cut(std::string_view line) {
   while (i < line.size()) {
     size_t end = FindEither(line, '\n', '\r', i);
     if (end == std::string_view::npos) end = line.size();
-    for (size_t p = i; p < end; p += size_t(width_))
-      Store(line.substr(p, std::min(size_t(width_), end - p)));
+    for (std::string_view part = line.substr(i, end - i); !part.empty();) {
+      const std::string_view piece = Head(part, size_t(width_));
+      Store(piece);
+      part.remove_prefix(piece.size());
+    }
     i = end + 1;
   }
 }
@@ -105,7 +138,7 @@ void DisplayLineBuilder::WrapPart(const std::string& line) {
     }
     if (header_lines_ < 5 && IsMailHeader(line)) {
       ++header_lines_;
-      Store(std::string_view(line).substr(0, size_t(width_)));
+      Store(Head(line, size_t(width_)));
       return;
     }
   }
@@ -115,7 +148,7 @@ void DisplayLineBuilder::WrapPart(const std::string& line) {
     Store("");
     return;
   }
-  if (carry_.empty() && line.size() <= size_t(width_)) {
+  if (carry_.empty() && Len(line) <= size_t(width_)) {
     Store(line);  // the common case: a line that fits, nothing pending
     return;
   }
@@ -123,7 +156,7 @@ void DisplayLineBuilder::WrapPart(const std::string& line) {
   if (!carry_.empty() && carry_.back() != ' ' && line.front() != ' ') text += ' ';
   text += line;
   carry_.clear();
-  if (text.size() <= size_t(width_)) {
+  if (Len(text) <= size_t(width_)) {
     Store(text);
     return;
   }
@@ -137,11 +170,12 @@ void DisplayLineBuilder::WrapWords(const std::string& text) {
   std::string d;
   // A word on a fresh display line; words longer than the width are cut into pieces.
   auto place = [&](std::string_view word, bool last) {
-    while (word.size() > w) {
-      StoreUnlessBlank(std::string(word.substr(0, w)));
-      word.remove_prefix(w);
+    while (Len(word) > w) {
+      const std::string_view piece = Head(word, w);
+      StoreUnlessBlank(std::string(piece));
+      word.remove_prefix(piece.size());
     }
-    if (word.size() == w && !last) {
+    if (Len(word) == w && !last) {
       StoreUnlessBlank(std::string(word));
     } else {
       d = word;
@@ -154,7 +188,7 @@ void DisplayLineBuilder::WrapWords(const std::string& text) {
     std::string_view word =
         last ? std::string_view(text).substr(i) : std::string_view(text).substr(i, blank - i + 1);
     i += word.size();
-    size_t total = d.size() + word.size();
+    size_t total = Len(d) + Len(word);
     if (last ? total <= w : total < w) {
       d += word;
     } else if (!last && total == w) {

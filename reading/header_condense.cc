@@ -25,9 +25,14 @@ std::string HeaderTestText(const std::string& line) { return Trim(ReplaceTabs(li
 
 HeaderLines FindHeaderLines(int count, bool with_newsgroups,
                             const std::function<std::string(int)>& get) {
+  return FindHeaderLines([count](int i) { return i <= count; }, with_newsgroups, get);
+}
+
+HeaderLines FindHeaderLines(const std::function<bool(int)>& has, bool with_newsgroups,
+                            const std::function<std::string(int)>& get) {
   HeaderLines h;
   int found = 0;
-  for (int i = 1; i <= count; ++i) {
+  for (int i = 1; has(i); ++i) {
     std::string t = HeaderTestText(get(i));
     if (t.empty()) {
       if (found >= 2) {

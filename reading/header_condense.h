@@ -21,6 +21,10 @@ std::string HeaderTestText(const std::string& line);
 // empty line after at least two header lines. Newsgroups lines count only when asked.
 HeaderLines FindHeaderLines(int count, bool with_newsgroups,
                             const std::function<std::string(int)>& get);
+// The same over the lines for which has(i) is true, so that an item whose lines are
+// made as they are read is read only to the end of its header.
+HeaderLines FindHeaderLines(const std::function<bool(int)>& has, bool with_newsgroups,
+                            const std::function<std::string(int)>& get);
 
 // Line numbers of the filled slots in slot order: date, then newsgroups and sender or
 // addressee (or sender and addressee), reply address, subject. Missing lines leave

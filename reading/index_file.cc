@@ -437,8 +437,35 @@ bool DeletePrompt(App& app) {
   }
   StatusPrompt(app);
   app.con.Write("Reading and indexing                        ... please wait ...");
+  app.con.Refresh();
   TextColors(app);
   app.fs.Delete(s.IndexFileName);
+  return true;
+}
+
+// News/Mail and mbox entries hold their item's size in bytes: after the last News/Mail
+// item the folder holds no further "." line, the last message of an mbox runs to its
+// end, or the index was cut short.
+bool LastItemReachesEnd(App& app) {
+  const Shared& s = app.s;
+  const bool mbox = s.ReadingMode == Mode::MailMbox;
+  if ((s.ReadingMode != Mode::MailNews && !mbox) || s.ItemCount < 1) return true;
+  std::string line1, line2;
+  if (!ReadIndexEntry(app, s.ItemCount, line1, line2)) return false;
+  const std::string size = Trim(std::string_view(line2).substr(5, 5));
+  if (size.empty() || size.find_first_not_of("0123456789") != std::string::npos)
+    return true;  // a rounded size ("97+K") tells no position
+  const int64_t end = app.items.start[size_t(s.ItemCount)] + std::stoll(size);
+  if (end > s.SourceSize + 1) return false;
+  if (mbox) return end == s.SourceSize + 1;  // the last message runs to the end
+  DosFile f;
+  if (app.fs.Open(s.SourceFile, OpenMode::Read, f) != 0) return true;  // the reading reports it
+  LineReader reader(&f);
+  reader.Seek(end);
+  std::string line;
+  int64_t length = 0;
+  while (reader.ReadLine(line, s.LfOnly != 0, 2, &length))
+    if (length == 1 && line == ".") return false;
   return true;
 }
 
@@ -523,13 +550,17 @@ CheckResult IndexCheck(App& app) {
   }
   if (s.ReloadState == 6 && !ChangedPrompt(app)) return CheckResult::Leave;
   if (s.ReloadState == 1) {
-    if (LoadIndex(app, false)) {
+    // An index stopped at a limit ends before the folder does.
+    if (LoadIndex(app, false) && (read_limit > 0 || LastItemReachesEnd(app))) {
       app.items.read_limit = read_limit;
       s.CurrentItem = 1;
       if (s.JumpMode == 1) s.JumpMode = 2;
       return CheckResult::Read;
     }
-    s.ReloadState = 2;  // read without an index; the broken file stays as it is
+    // One that does not load is none: the user may have it rebuilt.
+    s.IndexPresent = 0;
+    FreshItemTable(app);
+    if (!DeletePrompt(app)) return CheckResult::Leave;
     FreshItemTable(app);
   }
   int64_t from = 1;

@@ -1,7 +1,6 @@
 #include "reading/item_loader.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 #include "common/app.h"
@@ -13,20 +12,21 @@
 #include "reading/index_file.h"
 #include "reading/reading.h"
 #include "reading/scanner.h"
-#include "viewer/viewer.h"
+#include "reading/line_maker.h"
+#include "mime/mime.h"
+#include "platform/unicode.h"
 
 namespace kv {
 
 namespace {
 
-constexpr size_t kField = 80;          // width of a line-table field
-constexpr size_t kFetchWindow = 4096;  // enough of a line for any display width
-constexpr int kMaxLines = 1 << 30;     // display-line numbers stay ints
+constexpr int kMaxLines = 1 << 30;            // display-line numbers stay ints
+constexpr int64_t kFirstBytes = int64_t(1) << 18;  // made at the load: the first screens
+// Larger mail items show their source only: their decoded text is held in memory, and
+// with the item's bytes beside it while it is made.
+constexpr int64_t kMaxDecoded = int64_t(16) << 20;
 
-int Width(const App& app) { return std::clamp(app.s.DisplayWidth, 1, int(kField)); }
-
-// The LF-only flag only says how a line ends; the table is chosen by the item's size.
-bool OffsetMode(const App& app) { return app.loaded.LongItem; }
+int Width(const App& app) { return std::clamp(app.s.DisplayWidth, 1, 80); }
 
 bool EnsureSource(App& app) {
   LoadedItem& L = app.loaded;
@@ -36,30 +36,18 @@ bool EnsureSource(App& app) {
   return true;
 }
 
-// The start of the source line at pos, by the line rule in force: `complete` tells
-// whether the whole line fitted the window.
-std::string LineStartAt(App& app, int64_t pos, bool& complete) {
-  complete = true;
-  if (!EnsureSource(app)) return {};
-  char buf[kFetchWindow];
-  size_t got = 0;
-  if (app.loaded.src.ReadAt(pos, buf, sizeof buf, got) != 0) return {};
-  std::string_view v(buf, got);
-  size_t end = app.s.LfOnly ? v.find('\n') : FindEither(v, '\r', '\x1a');
-  if (end == std::string_view::npos) {
-    complete = got < sizeof buf;
-    end = got;
-  } else if (app.s.LfOnly && end > 0 && v[end - 1] == '\r') {
-    --end;  // the CR of a CR LF line end
-  }
-  return std::string(v.substr(0, end));
-}
-
+// The whole source line at pos, at most a block of it (a longer line is never held).
 std::string WholeLineAt(App& app, int64_t pos) {
+  if (const auto& text = app.loaded.decoded_text) {
+    const size_t at = size_t(std::max<int64_t>(pos, 1) - 1);
+    if (at >= text->size()) return {};
+    const size_t end = std::min(text->find('\n', at), text->size());
+    return text->substr(at, std::min(end - at, LineMaker::kBlock));
+  }
   if (!EnsureSource(app)) return {};
   std::string line;
   app.loaded.reader.Seek(pos);
-  app.loaded.reader.ReadLine(line, app.s.LfOnly != 0, std::string::npos);
+  app.loaded.reader.ReadLine(line, app.s.LfOnly != 0, LineMaker::kBlock);
   return line;
 }
 
@@ -90,69 +78,146 @@ ItemPlace PlaceOf(const App& app) {
 }
 
 void SetEmptyItem(LoadedItem& L) {
-  L.lines.assign(2, "");
+  L.maker.reset();
   L.LineCount = L.ShownLineCount = 1;
   L.CondensedLines = 0;
+  L.lines_complete = true;
 }
 
-enum class TableOutcome { Fits, Overflow, LineTooLong };
-
-TableOutcome ReadTable(App& app, const ItemPlace& p, int64_t free_bytes) {
-  Shared& s = app.s;
-  LoadedItem& L = app.loaded;
-  const size_t cap = size_t(L.capacity);
-  L.lines.assign(1, "");
-  // The table holds capacity - 1 lines; its last entry is kept for condensing.
-  auto sink = [&L, cap](std::string_view text) {
-    if (L.lines.size() >= cap) return false;
-    L.lines.push_back(text);
-    return true;
-  };
-  const bool mail = s.ReadingMode != Mode::TextHtml;
-  DisplayLineBuilder builder(Width(app), s.WrapLines != 0, mail, sink);
-  L.reader.Seek(p.from);
-  std::string line;
-  // A line longer than the memory for the table cannot be held: long-item mode.
-  const size_t keep = size_t(std::max<int64_t>(free_bytes, 0)) + 1;
-  int64_t length = 0;
-  while (!(p.until && L.reader.Position() >= p.until) &&
-         L.reader.ReadLine(line, s.LfOnly != 0, keep, &length)) {
-    if (length > free_bytes) return TableOutcome::LineTooLong;
-    const bool remap = (s.RemapMode == 1 || s.RemapMode == 2) && !line.empty();
-    if (!remap && !HasControlByte(line)) {
-      builder.AddPlainLine(line);
-    } else {
-      if (FindEither(line, '\t', '\f') != std::string::npos)
-        line = CleanLine(line, s.TabExpand != 0, s.TabWidth);
-      if (remap && !MapLine(app, line)) continue;
-      builder.AddLine(line);
-    }
-    if (builder.Overflow()) return TableOutcome::Overflow;
+MakeRules RulesFor(const App& app, const ItemPlace& p, bool long_item) {
+  const Shared& s = app.s;
+  MakeRules r;
+  r.width = Width(app);
+  r.wrap = s.WrapLines != 0;
+  r.mail = s.ReadingMode != Mode::TextHtml;
+  r.lf_only = s.LfOnly != 0;
+  r.one_per_line = long_item;
+  r.remap = s.RemapMode == 1 || s.RemapMode == 2;
+  r.tab_expand = s.TabExpand != 0;
+  r.tab_width = s.TabWidth;
+  r.from = p.from;
+  r.until = p.until;
+  r.table_budget = app.memory_budget - kMemoryReserve;
+  if (app.loaded.decoded_text) {
+    r.lf_only = true;
+    r.from = 1;
+    r.until = 0;
+    r.remap = false;  // char-lists map the source's bytes
+    r.columns = true;
   }
-  builder.Finish();
-  if (builder.Overflow()) return TableOutcome::Overflow;
-  if (L.lines.size() == 1) L.lines.push_back("");
-  L.LineCount = int(L.lines.size()) - 1;
-  return TableOutcome::Fits;
+  return r;
 }
 
-// Long-item mode: only the position of each line is kept. The table grows past its
-// first capacity when the item has more (short) lines than it was sized for.
-void ReadOffsets(App& app, const ItemPlace& p) {
+// Shown line n in the numbers of the made lines.
+int MadeLine(const LoadedItem& L, int n) {
+  return L.CondensedLines ? n - L.CondensedLines + L.body_from - 1 : n;
+}
+
+void SyncCounts(LoadedItem& L) {
+  if (!L.maker) return;
+  L.LineCount = L.maker->Known();
+  L.lines_complete = L.maker->Complete();
+  L.ShownLineCount =
+      L.CondensedLines ? L.CondensedLines + L.LineCount - L.body_from + 1 : L.LineCount;
+}
+
+void StartMaker(App& app, const ItemPlace& p, bool long_item, int capacity) {
   LoadedItem& L = app.loaded;
-  const bool lf = app.s.LfOnly != 0;
-  L.offsets.assign(1, 0);
-  // Room for lines of 24 bytes on average: pages of it that no line needs are never
-  // touched, and the table is not copied as it grows.
-  const int64_t bytes = (p.until ? p.until : app.s.SourceSize + 1) - p.from;
-  const int64_t guess = std::clamp<int64_t>(bytes / 24, 1 << 12, int64_t(kMaxLines) + 1);
-  L.offsets.reserve(size_t(guess) + 1);
-  L.reader.Seek(p.from);
-  const bool at_next = L.reader.LineStarts(lf, p.until, L.offsets, size_t(kMaxLines) + 1);
-  // The line that reached the next item's start (its "." line) is not shown.
-  if (at_next) L.offsets.pop_back();
-  L.LineCount = int(L.offsets.size()) - 1;
-  L.capacity = std::max(L.capacity, L.LineCount + 1);
+  MakeRules r = RulesFor(app, p, long_item);
+  r.capacity = capacity;
+  L.capacity = capacity;
+  if (L.decoded_text)
+    L.maker = std::make_shared<LineMaker>(app, L.decoded_text, r);
+  else
+    L.maker = std::make_shared<LineMaker>(app, L.src, r);
+}
+
+// The item's bytes, when it is small enough for a decoded view.
+bool ReadItemBytes(App& app, const ItemPlace& p, std::string& bytes) {
+  const int64_t end = p.until ? std::min(p.until, app.loaded.src.Length() + 1)
+                              : app.loaded.src.Length() + 1;
+  const int64_t n = end - p.from;
+  if (n <= 0 || n > kMaxDecoded) return false;
+  bytes.resize(size_t(n));
+  size_t got = 0;
+  if (app.loaded.src.ReadAt(p.from, bytes.data(), bytes.size(), got) != 0) return false;
+  bytes.resize(got);
+  return true;
+}
+
+bool HasMimeHeader(std::string_view m) {
+  for (size_t at = 0; at < m.size();) {
+    size_t end = m.find('\n', at);
+    if (end == std::string_view::npos) end = m.size();
+    std::string_view line = m.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) return false;
+    if (StartsWithNoCase(line, "mime-version:")) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// The source's bytes, CR LF read as LF, are the decoded text (up to line ends at the end).
+bool SameText(std::string_view source, std::string_view text) {
+  size_t i = 0, j = 0;
+  while (i < source.size() && j < text.size()) {
+    if (source[i] == '\r' && i + 1 < source.size() && source[i + 1] == '\n') ++i;
+    if (source[i] != text[j]) return false;
+    ++i;
+    ++j;
+  }
+  auto only_ends = [](std::string_view rest) {
+    return rest.find_first_not_of("\r\n") == std::string_view::npos;
+  };
+  return only_ends(source.substr(i)) && only_ends(text.substr(j));
+}
+
+// Mail items with MIME, encoded words or 8-bit text get a decoded view: shown when the
+// setting says so, or the other way round for the item the viewer key switched.
+void PrepareDecodedView(App& app, const ItemPlace& p) {
+  const Shared& s = app.s;
+  LoadedItem& L = app.loaded;
+  if (s.ReadingMode == Mode::TextHtml) return;
+  std::string bytes;
+  if (!ReadItemBytes(app, p, bytes) || !mime::NeedsDecodedView(bytes)) return;
+  const bool mime_header = HasMimeHeader(bytes);
+  // A char-list in force maps the bytes of 8-bit mail without MIME: the user's choice.
+  if (!mime_header && (s.RemapMode == 1 || s.RemapMode == 2)) return;
+  auto text = std::make_shared<const std::string>(mime::DecodeMessage(bytes).text);
+  // Decoding that changes nothing but line ends (7-bit mail that only names its MIME
+  // version) leaves the item as it always looked.
+  if (SameText(bytes, *text)) return;
+  L.has_decoded = true;
+  L.mime_header = mime_header;
+  const bool wanted = (s.DecodedView != 0) != (L.toggled_item == s.CurrentItem);
+  if (!wanted) return;
+  L.decoded_text = std::move(text);
+  L.decoded = true;
+}
+
+ItemPlace CurrentPlace(const App& app) {
+  ItemPlace p = PlaceOf(app);
+  p.name = app.loaded.src_name;
+  return p;
+}
+
+// A source of one item whose lines, counted later, came to more than the line table
+// holds: from then on it is a long item, as it would have been at once had its lines
+// been counted at the load. True when that happened.
+bool GoLongAfterOverflow(App& app) {
+  LoadedItem& L = app.loaded;
+  if (!L.maker || !L.maker->Overflow() || L.LongItem || !L.single) return false;
+  L.LongItem = true;
+  L.slot_texts.clear();
+  L.slot_lines.clear();
+  L.CondensedLines = 0;
+  L.body_from = 0;
+  if (!EnsureSource(app)) return false;
+  StartMaker(app, CurrentPlace(app), true, kMaxLines + 1);
+  L.maker->MakeThrough(kFirstBytes);
+  SyncCounts(L);
+  return true;
 }
 
 bool LongItemPrompt(App& app) {
@@ -172,6 +237,7 @@ bool LongItemPrompt(App& app) {
   }
   app.con.Column(wrap ? 61 : 62);
   app.con.Write("...please wait...");
+  app.con.Refresh();
   TextColors(app);
   return true;
 }
@@ -184,39 +250,31 @@ void Condense(App& app) {
   const bool digest_part = s.ReadingMode == Mode::MailNews && k >= 1 && k <= app.items.Capacity() &&
                            app.items.digest[size_t(k)];
   if (digest_part && s.HeaderShown == 0) s.HeaderShown = 2;
-  const bool offsets = OffsetMode(app);
-  if (offsets && !L.LongItemNotice) return;
-  auto get = [&](int i) -> std::string {
-    if (!offsets) return std::string(L.lines[size_t(i)]);
-    bool complete;
-    return LineStartAt(app, L.offsets[size_t(i)], complete);
-  };
-  HeaderLines h = FindHeaderLines(L.LineCount, s.ReadingMode == Mode::MailNews, get);
+  const bool positions = L.LongItem;
+  if (positions && !L.LongItemNotice) return;
+  LineMaker& m = *L.maker;
+  auto has = [&m](int i) { return m.Has(i); };
+  auto get = [&m](int i) { return m.Text(i); };
+  HeaderLines h = FindHeaderLines(has, s.ReadingMode == Mode::MailNews, get);
   if (h.end == 0 || s.HeaderShown > 0) return;
   const int j = h.end;
-  if (!offsets) {
+  if (!positions) {
     std::vector<std::string> slots = SlotTexts(h, get);
-    const int c = int(slots.size());
-    if (c > j) return;
-    LineTable out;
-    out.push_back("");
-    for (auto& t : slots) out.push_back(t);
-    for (int i = j; i <= L.LineCount; ++i) out.push_back(L.lines[size_t(i)]);
-    L.lines.swap(out);
-    L.CondensedLines = c;
+    // Slots are cut to 80 bytes: a UTF-8 character cut there is dropped whole.
+    if (L.decoded)
+      for (std::string& t : slots)
+        for (int k = 0; k < 3 && !IsValidUtf8(t); ++k) t.pop_back();
+    if (int(slots.size()) > j) return;
+    L.slot_texts = std::move(slots);
+    L.CondensedLines = int(L.slot_texts.size());
   } else {
     std::vector<int> slots = SlotLines(h);
-    const int c = int(slots.size());
-    if (c > j) return;
-    std::vector<int64_t> out;
-    out.reserve(size_t(c + L.LineCount - j + 2));
-    out.push_back(0);
-    for (int line : slots) out.push_back(L.offsets[size_t(line)]);
-    out.insert(out.end(), L.offsets.begin() + j, L.offsets.begin() + L.LineCount + 1);
-    L.offsets.swap(out);
-    L.CondensedLines = c;
+    if (int(slots.size()) > j) return;
+    L.slot_lines = std::move(slots);
+    L.CondensedLines = int(L.slot_lines.size());
   }
-  L.ShownLineCount = L.CondensedLines + L.LineCount - j + 1;
+  L.body_from = j;
+  SyncCounts(L);
 }
 
 void LeaveForMemory(App& app) {
@@ -248,32 +306,53 @@ LoadResult LoadItem(App& app) {
   }
   const bool series = s.ReadingMode == Mode::FileSeries;
   if (series) s.LfOnly = DetectLfOnly(L.src) ? 1 : 0;
-  const int64_t size = series ? L.src.Length() : s.SourceSize;
+  PrepareDecodedView(app, place);
+  const std::shared_ptr<const std::string> decoded = L.decoded_text;
+  const bool has_decoded = L.has_decoded, mime_header = L.mime_header;
+  const int64_t text_size = decoded ? int64_t(decoded->size()) : 0;
+  const int64_t size = decoded ? text_size : series ? L.src.Length() : s.SourceSize;
   const bool single = s.ReadingMode == Mode::TextHtml || s.ItemCount == 1;
+  L.single = single;
   const int w = Width(app);
   const int64_t free_bytes = app.memory_budget - kMemoryReserve;
+  const int64_t item_bytes =
+      decoded ? text_size : (place.until ? place.until : L.src.Length() + 1) - place.from;
 
   for (;;) {
     L.Release();
-    if (OffsetMode(app)) {
-      const int64_t cap = free_bytes > 0 ? free_bytes / 5 : 0;
-      if (cap < size / w) {
+    L.decoded_text = decoded;
+    L.decoded = decoded != nullptr;
+    L.has_decoded = has_decoded;
+    L.mime_header = mime_header;
+    L.CondensedLines = 0;
+    if (L.LongItem) {
+      // Positions per block of the source: the memory this needs hardly grows with it.
+      if (free_bytes < LineMaker::BytesFor(size)) {
         LeaveForMemory(app);
         return LoadResult::Leave;
       }
-      L.capacity = int(std::min<int64_t>(cap, INT_MAX / 2));
-      ReadOffsets(app, place);
+      StartMaker(app, place, true, kMaxLines + 1);
+      L.maker->MakeThrough(kFirstBytes);
       break;
     }
+    // The line table's room as it always was: which items show wrapped and which as
+    // long items does not change, though the lines are made only when shown.
     const int64_t c = free_bytes > 0 ? free_bytes / (w + 4) : 0;
     if (c < 100 || (single && c * (w + 4) < size)) {
       L.LongItem = true;
       continue;
     }
-    L.capacity = int(std::min<int64_t>(c, kMaxLines));
-    TableOutcome t = ReadTable(app, place, free_bytes);
-    if (t == TableOutcome::Fits) break;
-    if (t == TableOutcome::Overflow && !single) {
+    StartMaker(app, place, false, int(std::min<int64_t>(c, kMaxLines)));
+    // Whether an item of a folder fits must be known before it is shown (the prompt
+    // comes first); an item too small to have that many lines is not counted.
+    const int64_t most_lines = item_bytes * std::max(1, s.TabWidth) + 1;
+    const bool remap = s.RemapMode == 1 || s.RemapMode == 2;
+    if (!single && (remap || most_lines >= L.capacity))
+      L.maker->Has(L.capacity);
+    else
+      L.maker->MakeThrough(kFirstBytes);
+    if (!L.maker->Overflow()) break;
+    if (!single) {
       if (!LongItemPrompt(app)) {
         CloseSource(app);
         L.Release();
@@ -286,8 +365,7 @@ LoadResult LoadItem(App& app) {
     L.LongItem = true;
   }
 
-  L.ShownLineCount = L.LineCount;
-  L.CondensedLines = 0;
+  SyncCounts(L);
   // Showing a digest part's header (HeaderShown 2) lasts until an item that is not one,
   // in whatever source that comes: only mail folders have digest parts.
   const int k = s.CurrentItem;
@@ -298,56 +376,58 @@ LoadResult LoadItem(App& app) {
   return LoadResult::Ok;
 }
 
-void RunItems(App& app) {
-  Shared& s = app.s;
+bool HasLine(App& app, int n) {
   LoadedItem& L = app.loaded;
-  L.stop = false;
-  for (bool first = true;; first = false) {
-    if (first && s.JumpMode == 2) {
-      // The index list opens at once; the item it picks is loaded afterwards.
-      L.Release();
-      L.LineCount = L.ShownLineCount = L.CondensedLines = 0;
-      app.view.pending_index = true;
-    } else {
-      s.CurrentItem = std::clamp(s.CurrentItem, 1, std::max(1, s.ItemCount));
-      if (LoadItem(app) == LoadResult::Leave) break;
-    }
-    ViewItem(app);
-    if (L.stop) break;
-  }
-  L.stop = false;
-  L.Release();
-  L.LineCount = L.ShownLineCount = L.CondensedLines = 0;
-  L.LongItem = false;
-  L.LongItemNotice = false;
-  s.LfOnly = 0;
-  CloseSource(app);
+  if (n < 1) return false;
+  if (!L.maker) return n <= L.ShownLineCount;
+  EnsureSource(app);
+  if (n <= L.CondensedLines) return true;
+  L.maker->Has(MadeLine(L, n));
+  if (GoLongAfterOverflow(app)) return HasLine(app, n);
+  SyncCounts(L);
+  return n <= L.ShownLineCount;
 }
 
+bool FindItemEnd(App& app, bool poll) {
+  LoadedItem& L = app.loaded;
+  if (!L.maker) return true;
+  EnsureSource(app);
+  bool done = L.maker->FindEnd(poll);
+  if (GoLongAfterOverflow(app)) done = L.maker->FindEnd(poll);
+  SyncCounts(L);
+  return done;
+}
+
+int ShownLines(App& app) {
+  FindItemEnd(app, false);
+  return app.loaded.ShownLineCount;
+}
+
+bool ShowsDecodedView(const App& app) { return app.loaded.decoded; }
+
 std::string FetchLine(App& app, int n) {
-  const LoadedItem& L = app.loaded;
-  if (n < 1 || n > L.ShownLineCount) return {};
-  if (!OffsetMode(app)) {
-    if (size_t(n) >= L.lines.size()) return {};
-    return TrimRight(L.lines[size_t(n)]);
+  LoadedItem& L = app.loaded;
+  if (!HasLine(app, n) || !L.maker) return {};
+  if (!L.LongItem) {
+    if (n <= L.CondensedLines) return TrimRight(L.slot_texts[size_t(n - 1)]);
+    return TrimRight(L.maker->Text(MadeLine(L, n)));
   }
-  if (size_t(n) >= L.offsets.size()) return {};
-  bool complete;
-  std::string line = LineStartAt(app, L.offsets[size_t(n)], complete);
-  // The same clean-up as lines of the line table get, so TABs line up alike.
-  line = CleanLine(line, app.s.TabExpand != 0, app.s.TabWidth);
-  if (complete) line = TrimRight(line);
-  if (line.size() > size_t(Width(app))) line.resize(size_t(Width(app)));
-  return complete ? line : TrimRight(line);
+  return L.maker->Text(n <= L.CondensedLines ? L.slot_lines[size_t(n - 1)] : MadeLine(L, n));
 }
 
 std::string FetchWholeLine(App& app, int n) {
-  const LoadedItem& L = app.loaded;
-  if (n < 1 || n > L.ShownLineCount) return {};
-  if (!OffsetMode(app))
-    return size_t(n) < L.lines.size() ? std::string(L.lines[size_t(n)]) : std::string();
-  if (size_t(n) >= L.offsets.size()) return {};
-  return WholeLineAt(app, L.offsets[size_t(n)]);
+  LoadedItem& L = app.loaded;
+  if (!HasLine(app, n) || !L.maker) return {};
+  if (!L.LongItem) {
+    std::string t = n <= L.CondensedLines ? L.slot_texts[size_t(n - 1)]
+                                          : L.maker->Text(MadeLine(L, n));
+    // The line table's 80-character field, trailing blanks included.
+    const size_t used = L.decoded ? size_t(TextColumns(t)) : t.size();
+    if (used < 80) t.append(80 - used, ' ');
+    return t;
+  }
+  const int made = n <= L.CondensedLines ? L.slot_lines[size_t(n - 1)] : MadeLine(L, n);
+  return WholeLineAt(app, L.maker->Start(made));
 }
 
 void CloseSource(App& app) { app.loaded.src.Close(); }

@@ -1,6 +1,6 @@
-// The item loader: one item of the open source as display lines (line table) or as line
-// positions (long-item mode), header condensing, and the loop that hands each loaded
-// item to the viewer.
+// The item loader: one item of the open source, its display lines made as they are
+// shown (by the wrap or cut rule, or one per source line in long-item mode), and
+// header condensing.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,5 @@ enum class LoadResult { Ok, Leave };
 // there was too little memory; SourceFile and BrowseSpec then say where to go.
 LoadResult LoadItem(App& app);
 
-// Run items: load CurrentItem and view it until the viewer asks to leave; then the
-// tables are released and the long-item decision and LF-only flag cleared.
-void RunItems(App& app);
 
 }  // namespace kv

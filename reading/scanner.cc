@@ -212,6 +212,7 @@ bool Scanner::AskSeparator() {
                      : "... continue reading & indexing ...");
   app_.con.Column(59);
   app_.con.Write("... please wait ...");
+  app_.con.Refresh();
   TextColors(app_);
   return yes;
 }

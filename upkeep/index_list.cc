@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "common/app.h"
+#include "output/output.h"
 #include "common/keys.h"
 #include "common/prompts.h"
+#include "mime/mime.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
+#include "platform/unicode.h"
 #include "reading/reading.h"
 #include "upkeep/upkeep.h"
 #include "viewer/viewer.h"
@@ -38,6 +41,10 @@ std::string WithMark(std::string line, int mark) {
 }
 
 constexpr int kFirstListRow = 4;
+// Where the sender (or addressee) and the subject stand in the list line.
+constexpr int kWhoCol = 18, kWhoWidth = 21, kSubjectCol = 39, kSubjectWidth = 35;
+// The whole fields in the entry lines: a blank, then 27 characters of the sender (or
+// addressee) in the first, 69 of the subject in the second.
 
 // The number column of a list line: the entry's own field holds four characters, so a
 // larger number is the item's place, shown in full; a number of more than five digits
@@ -63,6 +70,21 @@ std::string IndexListLine(std::string line1, std::string line2, int mark, bool f
                      (from_column ? Field(line1, 24, 21) : Field(line1, 52, 21)) +
                      Field(line2, 10, 35) + " " + Field(line2, 4, 6);
   return WithMark(line, mark);
+}
+
+std::string DecodedListField(std::string_view raw, int width, bool utf8_terminal) {
+  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+  const bool words = raw.find("=?") != std::string_view::npos;
+  const bool utf8 = utf8_terminal && HasHighByte(raw) && IsValidUtf8(raw);
+  if (!words && !utf8) return {};
+  std::string text = mime::DecodeHeaderText(raw);
+  if (!words && text == raw && !utf8) return {};
+  for (char& c : text) {
+    if (uint8_t(c) < 32) c = ' ';
+  }
+  std::string out(CutToColumns(text, width));
+  out.append(size_t(std::max(0, width - TextColumns(out))), ' ');
+  return out;
 }
 
 std::string IndexListHeading(bool from_column, bool arrows_up) {
@@ -111,7 +133,6 @@ class IndexList {
     return m ? *m : 0;
   }
 
-  std::string LineOf(int n);
   void DrawScreen();
   void DrawHeadings();
   void DrawRows();
@@ -150,13 +171,6 @@ class IndexList {
   std::string digits_;  // the goto number being typed
 };
 
-std::string IndexList::LineOf(int n) {
-  std::string line1, line2;
-  if (!ReadIndexEntry(app_, n, line1, line2)) return WithMark(std::string(80, ' '), MarkValue(n));
-  return WithNumber(IndexListLine(std::move(line1), std::move(line2), MarkValue(n), s_.FromColumn != 0),
-                    n);
-}
-
 void IndexList::DrawHeadings() {
   TextColors(app_);
   c_.Locate(3, 1);
@@ -171,9 +185,28 @@ void IndexList::DrawRow(int i) {
   } else {
     TextColors(app_);
   }
-  c_.Locate(kFirstListRow + i, 1);
+  const int row = kFirstListRow + i;
+  c_.Locate(row, 1);
   c_.BlankRow();
-  if (top_ + i <= Count()) c_.Write(LineOf(top_ + i));
+  if (top_ + i <= Count()) {
+    const int n = top_ + i;
+    std::string line1, line2;
+    if (!ReadIndexEntry(app_, n, line1, line2)) {
+      c_.Write(WithMark(std::string(80, ' '), MarkValue(n)));
+    } else {
+      c_.Write(WithNumber(IndexListLine(line1, line2, MarkValue(n), s_.FromColumn != 0), n));
+      // The index keeps the source's bytes; the list shows them decoded, from the
+      // whole field the index holds (an encoded word is longer than what it shows).
+      std::string_view l1 = line1, l2 = line2;
+      l2 = l2.substr(0, l2.find('\r'));
+      const std::string who = DecodedListField(l1.substr(std::min(l1.size(), size_t(s_.FromColumn ? 24 : 52)), 28),
+                                               kWhoWidth, c_.Utf8Terminal());
+      const std::string subject =
+          DecodedListField(l2.substr(std::min(l2.size(), size_t(10)), 70), kSubjectWidth, c_.Utf8Terminal());
+      if (!who.empty() && c_.Locate(row, kWhoCol)) c_.WriteUtf8(who);
+      if (!subject.empty() && c_.Locate(row, kSubjectCol)) c_.WriteUtf8(subject);
+    }
+  }
   TextColors(app_);
 }
 
@@ -183,7 +216,9 @@ void IndexList::DrawRows() {
 
 void IndexList::DrawScreen() {
   TitleBar(app_);
-  c_.Write(NumberText(Count()) + "Mail/News items in File: " + s_.SourceFile);
+  // A fuzzy folder is called by its own kind, as the viewer's status line does.
+  const std::string kind = s_.ReadingMode == Mode::MailFuzzy ? FormatLabel(app_) : "Mail/News";
+  c_.Write(NumberText(Count()) + kind + " items in File: " + s_.SourceFile);
   DrawHeadings();
   DrawRows();
   NavLine();
@@ -433,6 +468,7 @@ void IndexList::ToggleFromColumn() {
 void IndexList::StoreWithFlushList() {
   StatusPrompt(app_);
   c_.Write("...Updating Index / writing FLUSHIT.KVL & GETTIT.KVL:  ...please wait...");
+  c_.Refresh();  // the work below reads no key: show the message now
   AttentionBeep(app_);
   // The flush list is written from this key whatever the switch says.
   const int mode = s_.FlushListMode;
@@ -444,6 +480,7 @@ void IndexList::StoreWithFlushList() {
 void IndexList::MarkAllDeleted() {
   StatusPrompt(app_);
   c_.Write("Marking all items to DELETE...Updating Index ...please wait...");
+  c_.Refresh();
   for (int n = 1; n <= Count(); ++n)
     if (int16_t* m = MarkOf(n)) *m = 1;
   StoreMarks(app_);
@@ -556,6 +593,7 @@ IndexList::Step IndexList::ConfirmRewrite(int action, const char* question) {
     StatusPrompt(app_);
     c_.Write("... Rewriting file and index                               ... please wait...");
   }
+  c_.Refresh();  // the rewrite reads no key: show the message now
   Rewrite(app_);
   return Step::Leave;
 }

@@ -3,10 +3,12 @@
 // target are appended to it and its index, which are cut back when anything fails.
 // Until the last rename nothing under the folder's own name changes.
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "common/app.h"
@@ -19,6 +21,7 @@
 #include "reading/mbox.h"
 #include "reading/reading.h"
 #include "reading/scanner.h"
+#include "upkeep/item_starts.h"
 #include "upkeep/upkeep.h"
 
 namespace kv {
@@ -150,6 +153,7 @@ class Rewriter {
   void Run();
 
  private:
+  bool TakeLocks(const std::string& name, DosFile& file, WorkFile& dot);
   bool Refuse(const std::string& text, int pending_after);
   bool Fail(const char* what, int code);
   bool CheckSource();
@@ -189,6 +193,7 @@ class Rewriter {
 
   DosFile src_;          // the source, locked while it is read and replaced
   WorkFile dot_lock_;    // its lock file, where one can be made
+  WorkFile target_lock_;
   bool src_lf_ = false;
   // Its items are mbox messages (read as Mail/mbox, or as Mail/fuzzy on a file that
   // begins with a postmark): copied as they are, never given a "." line.
@@ -217,6 +222,19 @@ class Rewriter {
   std::vector<std::string> delivered_;  // ... as these files
 };
 
+// Delivery holds its locks briefly: a few tries before the user is asked to wait.
+bool Rewriter::TakeLocks(const std::string& name, DosFile& file, WorkFile& dot) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    int e = app_.fs.DotLock(name, dot);
+    if (e == err::kFileExists) continue;
+    // Where no lock file can be made (a directory we may not write), the others do.
+    if (file.Lock(true) == 0) return true;
+    app_.fs.DropWork(dot);
+  }
+  return false;
+}
+
 bool Rewriter::Refuse(const std::string& text, int pending_after) {
   // The viewer leaves or reloads the folder next: the marks set in the list go into
   // its index first, as the rewrite would have kept them.
@@ -244,6 +262,7 @@ void Rewriter::ReleaseLocks() {
   target_file_.Close();
   target_index_file_.Close();
   app_.fs.DropWork(dot_lock_);
+  app_.fs.DropWork(target_lock_);
 }
 
 void Rewriter::Undo() {
@@ -270,16 +289,11 @@ bool Rewriter::CheckSource() {
   if (!s_.IndexPresent || s_.IndexFileName.empty())
     return Refuse("No index file: the folder cannot be rewritten [any key]", 0);
   if (Series()) return ReadSourceIndex();
-  // Delivery programs that take the lock file wait before they open the folder, so they
-  // write into the new file, not into the old one after it was replaced.
-  int e = app_.fs.DotLock(s_.SourceFile, dot_lock_);
-  if (e == err::kFileExists)
-    return Refuse("Folder locked by another program (mail delivery?) - try again [any key]", 0);
-  e = app_.fs.Open(s_.SourceFile, OpenMode::ReadWrite, src_);
-  bool write_lock = e == 0;
-  if (e != 0) e = app_.fs.Open(s_.SourceFile, OpenMode::Read, src_);
-  if (e != 0) return Fail("folder", e);
-  if (src_.Lock(write_lock) != 0)
+  // All three locks delivery programs take: the lock file, fcntl and flock. The text is
+  // replaced in place, so one that opened the folder before and waits still writes
+  // into it.
+  if (int e = app_.fs.Open(s_.SourceFile, OpenMode::ReadWrite, src_)) return Fail("folder", e);
+  if (!TakeLocks(s_.SourceFile, src_, dot_lock_))
     return Refuse("Folder locked by another program (mail delivery?) - try again [any key]", 0);
   if (src_.Length() != s_.SourceSize)
     return Refuse("Folder changed on disk (new mail?): nothing changed, read it again [any key]", 5);
@@ -289,8 +303,8 @@ bool Rewriter::CheckSource() {
   return ReadSourceIndex();
 }
 
-// The index in memory, checked against the item table and, for
-// a single file, against the source: every item starts at a line start, in rising order.
+// The index in memory, checked against the item table and, for a single file, against
+// the source: every item starts where the reading mode begins one, in rising order.
 bool Rewriter::ReadSourceIndex() {
   static const char* const kMismatch =
       "Index does not fit the folder - nothing changed: delete the index to re-index";
@@ -304,7 +318,7 @@ bool Rewriter::ReadSourceIndex() {
   size_t got = 0;
   if (int e = f.ReadAt(1, index_.data(), index_.size(), got)) return Fail("index", e);
   if (got != index_.size()) return Refuse(kMismatch, 0);
-  const int64_t size = Series() ? 0 : src_.Length();
+  const int64_t size = Series() ? 0 : s_.SourceSize;
   int64_t previous = 0;
   for (int i = 1; i <= n; ++i) {
     std::string_view e(index_.data() + EntryPosition(i) - 1, size_t(kIndexEntry));
@@ -314,12 +328,10 @@ bool Rewriter::ReadSourceIndex() {
     if (Series()) continue;
     if (start <= previous || start > size) return Refuse(kMismatch, 0);
     previous = start;
-    if (start == 1) continue;
-    // The byte before ends a line: an LF, or by the CR rule a CR not followed by the LF
-    // it would take with it.
-    char c[2] = {};
-    if (src_.ReadAt(start - 1, c, 2, got) != 0 || got != 2) return Refuse(kMismatch, 0);
-    if (c[0] != '\n' && (src_lf_ || c[0] != '\r' || c[1] == '\n')) return Refuse(kMismatch, 0);
+    // Where the mode begins an item: an entry moved into a message would glue the
+    // lines before it to the item ahead.
+    if (!ItemStartsAt(s_.ReadingMode, src_, start, src_lf_, s_.MailSeparator))
+      return Refuse(kMismatch, 0);
   }
   return true;
 }
@@ -372,7 +384,7 @@ bool Rewriter::PrepareTarget() {
     return Refuse("Target is an index file: nothing written [any key]", 0);
 
   if (int e = app_.fs.Open(target_, OpenMode::Append, target_file_)) return Fail("target", e);
-  if (target_file_.Lock(true) != 0)
+  if (!TakeLocks(target_, target_file_, target_lock_))
     return Refuse("Target locked by another program (mail delivery?) - try again [any key]", 0);
   target_length0_ = target_file_.Length();
   size_t got = 0;
@@ -697,9 +709,10 @@ bool Rewriter::CopyItems() {
     bool in_lf = src_lf_;
     int64_t from = app_.items.start[size_t(i)];
     const int64_t limit = app_.items.read_limit;
+    // The folder as it was read: mail delivered since is carried over at the commit.
     int64_t to = i < n                           ? app_.items.start[size_t(i) + 1]
                  : limit > 0 && KeepsSource()    ? limit
-                                                 : src_.Length() + 1;
+                                                 : s_.SourceSize + 1;
     if (Series()) {
       // A member deleted since the series was read is an empty item.
       int r = app_.fs.Open(s_.SeriesPath + SeriesMemberName(app_, i), OpenMode::Read, member);
@@ -750,7 +763,7 @@ bool Rewriter::CopyItems() {
   if (app_.items.read_limit > 0 && KeepsSource() && !Series()) {
     if (!EndLine(work_out_)) return false;
     unindexed_at_ = work_out_.length;
-    if (!CopyRange(src_, src_lf_, app_.items.read_limit, src_.Length() + 1, work_out_)) return false;
+    if (!CopyRange(src_, src_lf_, app_.items.read_limit, s_.SourceSize + 1, work_out_)) return false;
   }
   return FlushCopy(work_out_) && FlushCopy(target_out_);
 }
@@ -817,8 +830,7 @@ bool Rewriter::WriteHeaders() {
 }
 
 // The complete files take their places: target first (it is complete and on disk),
-// then the source, then its index. The source's size is compared once more under the
-// lock, so mail delivered meanwhile would stop the rewrite here.
+// then the source, then its index.
 bool Rewriter::Commit() {
   if (MaildirSrc()) {
     // The copies are complete; the Maildir loses only what has the delete mark.
@@ -829,11 +841,12 @@ bool Rewriter::Commit() {
       Refuse("Some messages marked for deletion could not be deleted [any key]", action_);
     return true;
   }
-  if (!Series() && src_.Length() != s_.SourceSize) {
-    Undo();
-    return Refuse("Folder changed on disk (new mail?): nothing changed, read it again [any key]", 5);
-  }
   if (!KeepsSource()) {
+    // Only a program that takes no lock can have written meanwhile.
+    if (!Series() && src_.Length() != s_.SourceSize) {
+      Undo();
+      return Refuse("Folder changed on disk (new mail?): nothing changed, read it again [any key]", 5);
+    }
     // Joined: the items are in the target; only now may the source go.
     int e = Series() ? 0 : app_.fs.Delete(s_.SourceFile);
     if (e != 0) {
@@ -845,22 +858,37 @@ bool Rewriter::Commit() {
     app_.fs.SyncDirOf(Series() ? s_.IndexFileName : s_.SourceFile);
     return true;
   }
-  const std::string& mail = Series() ? result_ : s_.SourceFile;
-  const std::string& index = Series() ? result_index_ : s_.IndexFileName;
   if (int e = work_index_.file.Sync()) return Fail("work index", e);
-  if (int e = app_.fs.PutInPlace(work_, mail, !Series())) return Fail("folder", e);
+  if (!Series()) {
+    bool begun = false;
+    const int e = app_.fs.ReplaceContents(src_, s_.SourceSize, work_, work_index_, s_.IndexFileName,
+                                          begun);
+    if (!begun) return Fail("folder", e);
+    target_touched_ = false;  // the moved items are gone from the source: they stay there
+    delivered_.clear();
+    if (e == 0) {
+      s_.IndexPresent = 1;
+      return true;
+    }
+    // Its record and work files stay: the next opening of the folder finishes it.
+    s_.IndexPresent = 0;
+    Refuse("Rewrite not finished (folder: " + ErrorText(e) +
+               ") - it is finished when the folder is opened again [any key]",
+           3);
+    return false;
+  }
+  // A series' result is a new file beside its members: no program delivers into it.
+  if (int e = app_.fs.PutInPlace(work_, result_, false)) return Fail("folder", e);
   target_touched_ = false;  // the moved items are gone from the source: they stay there
   delivered_.clear();
-  if (int e = app_.fs.PutInPlace(work_index_, index, !Series())) {
-    // The new folder is in place; an old index must not describe it.
+  if (int e = app_.fs.PutInPlace(work_index_, result_index_, false)) {
     app_.fs.DropWork(work_index_);
-    if (!Series()) app_.fs.Delete(index);
     s_.IndexPresent = 0;
     Refuse("Index not replaced (" + ErrorText(e) + "): the folder is indexed anew [any key]",
            action_);
     return true;
   }
-  if (Series()) app_.fs.Delete(s_.IndexFileName);
+  app_.fs.Delete(s_.IndexFileName);
   s_.IndexPresent = 1;
   return true;
 }
@@ -956,5 +984,25 @@ SourceState ProbeSource(App& app, const std::string& name, int& error) {
 }
 
 void Rewrite(App& app) { Rewriter(app).Run(); }
+
+void RecoverSource(App& app) {
+  DosFs::Recovery r;
+  if (app.fs.RecoverFolder(app.s.SourceFile, r) != 0) return;
+  std::string text;
+  if (r.redone) text = "Unfinished rewrite completed";
+  if (r.redo_failed) text = "Unfinished rewrite not completed (" + ErrorText(r.redo_failed) + ")";
+  std::string removed;
+  if (r.lock_removed) removed = "lock file";
+  if (r.work_removed > 0)
+    removed += (removed.empty() ? "" : ", ") + std::to_string(r.work_removed) +
+               (r.work_removed == 1 ? " work file" : " work files");
+  if (!removed.empty()) text += (text.empty() ? "Removed " : "; removed ") + removed;
+  if (text.empty()) return;
+  AttentionBeep(app);
+  StatusPrompt(app);
+  app.con.Write(text + " of an ended run [any key]");
+  app.con.WaitKey();
+  TextColors(app);
+}
 
 }  // namespace kv

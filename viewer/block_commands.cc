@@ -75,7 +75,7 @@ void LineEditor::Insert(char ch) {
 void LineEditor::AppendFollowUp() {
   if (next_follow_ <= 0 || appended_ >= 2) return;
   const int n = next_follow_ + 1;
-  if (n > app_.loaded.ShownLineCount) return;
+  if (!HasLine(app_, n)) return;
   next_follow_ = n;
   ++appended_;
   text_ += Trim(FetchWholeLine(app_, n));
@@ -181,7 +181,7 @@ void GrabLine(App& app) {
   ViewerState& v = app.view;
   const int line = CursorLine(app);
   // Marks and the grab stay inside the item.
-  if (line < 1 || line > app.loaded.ShownLineCount) {
+  if (!HasLine(app, line)) {
     ErrorBeep(app);
     ParkCursor(app);
     return;
@@ -195,7 +195,7 @@ void GrabLine(App& app) {
   app.con.Locate(row, 1);
   app.con.Write(std::string(size_t(width), ' '));
   app.con.Locate(row, 1);
-  app.con.Write(FetchLine(app, line));
+  WriteShownLine(app, FetchLine(app, line));
   // In long-item mode the whole source line, so a long address is not cut at the width.
   v.grabbed = TrimRight(FetchWholeLine(app, line));
   std::string edited = StatusLineEditor(app, v.grabbed, line);

@@ -5,10 +5,12 @@
 
 #include "config/config.h"
 #include "common/app.h"
+#include "output/output.h"
 #include "common/keys.h"
 #include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
+#include "platform/unicode.h"
 #include "reading/maildir.h"
 #include "reading/reading.h"
 #include "upkeep/upkeep.h"
@@ -21,7 +23,6 @@ namespace {
 using Step = ViewerStep;
 
 int TextRowsOf(const App& app) { return std::max(1, app.s.TextRows); }
-int LinesOf(const App& app) { return std::max(0, app.loaded.ShownLineCount); }
 
 bool InBlock(const ViewerState& v, int line) {
   if (v.block_start == 0) return false;
@@ -31,8 +32,9 @@ bool InBlock(const ViewerState& v, int line) {
 // The text of display line n as the screen shows it.
 std::string ShownText(App& app, int n) {
   std::string t = TrimRight(FetchLine(app, n));
-  size_t w = size_t(std::clamp(app.s.DisplayWidth, 1, kScreenCols));
-  if (t.size() > w) t.resize(w);
+  const int w = std::clamp(app.s.DisplayWidth, 1, kScreenCols);
+  if (ShowsDecodedView(app)) return std::string(CutToColumns(t, w));
+  if (t.size() > size_t(w)) t.resize(size_t(w));
   return t;
 }
 
@@ -99,7 +101,9 @@ class ItemViewer {
 
   Step Dispatch(const std::string& k);
   int T() const { return TextRowsOf(app_); }
-  int L() const { return LinesOf(app_); }
+  bool Has(int n) { return HasLine(app_, n); }
+  // All lines: the item's end is found (ESC stops a long count).
+  int Lines() { return std::max(0, app_.loaded.ShownLineCount); }
   int N() const { return s_.ItemCount; }
   int CursorLine() const { return v_.top + v_.cursor_row; }
   void Redraw() { DrawViewerText(app_); }
@@ -146,6 +150,7 @@ class ItemViewer {
   Step ReplyMode() { ToggleReplyMode(app_); return Step::Stay; }
   Step Reply() { CreateReply(app_); return Step::Stay; }
   Step DecodeBlock();
+  Step SwitchView();
   Step Batch() { RunBatch(app_); return Step::Stay; }
 
   Step GoToItem(int n);
@@ -171,6 +176,7 @@ const std::vector<ItemViewer::Binding>& ItemViewer::Table() {
       {key::CtrlF(3), &ItemViewer::Wrap},        {key::CtrlF(4), &ItemViewer::ReplyMode},
       {key::CtrlF(5), &ItemViewer::Reply},       {key::CtrlF(7), &ItemViewer::FindFolder},
       {key::CtrlF(8), &ItemViewer::DecodeBlock}, {key::CtrlF(10), &ItemViewer::Batch},
+      {key::CtrlF(9), &ItemViewer::SwitchView},
       {key::kIns, &ItemViewer::Bookmark},        {key::kDel, &ItemViewer::DeleteMark},
       {key::kUp, &ItemViewer::Up},               {key::kDown, &ItemViewer::Down},
       {key::kPgUp, &ItemViewer::PageUp},         {key::kPgDn, &ItemViewer::PageDown},
@@ -223,8 +229,8 @@ Step ItemViewer::Up() {
 }
 
 Step ItemViewer::Down() {
-  // Down may scroll until the screen is empty (top = L).
-  if (v_.top + 1 <= L()) {
+  // Down may scroll until the screen is empty (top = the last line).
+  if (Has(v_.top + 1)) {
     ++v_.top;
     Redraw();
   }
@@ -238,10 +244,10 @@ Step ItemViewer::PageUp() {
 }
 
 Step ItemViewer::PageDown() {
-  if (v_.top + T() <= L()) {
+  if (Has(v_.top + T())) {
     v_.top += T();
   } else {
-    v_.top = std::max(0, L() - T());
+    v_.top = std::max(0, Lines() - T());  // the end is known: the page asked for is past it
   }
   Redraw();
   return Step::Stay;
@@ -254,7 +260,11 @@ Step ItemViewer::Top() {
 }
 
 Step ItemViewer::End() {
-  v_.top = std::max(0, L() - T());
+  if (!FindItemEnd(app_, true)) {
+    Status();  // ESC stopped the count: stay
+    return Step::Stay;
+  }
+  v_.top = std::max(0, Lines() - T());
   v_.cursor_row = 1;
   Redraw();
   return Step::Stay;
@@ -358,7 +368,7 @@ Step ItemViewer::Help() {
 Step ItemViewer::MarkStart() {
   int line = CursorLine();
   // Marks stay inside the item: a row below its last line marks nothing.
-  if (line > L()) {
+  if (!Has(line)) {
     ErrorBeep(app_);
     ParkCursor();
     return Step::Stay;
@@ -375,13 +385,13 @@ Step ItemViewer::MarkStart() {
 }
 
 Step ItemViewer::MarkEnd() {
-  if (L() == 0) {
+  if (!Has(1)) {
     ErrorBeep(app_);
     ParkCursor();
     return Step::Stay;
   }
   // Below the item's last line the block ends with that line.
-  int line = std::min(CursorLine(), L() + 1);
+  int line = Has(CursorLine()) ? CursorLine() : std::min(CursorLine(), Lines() + 1);
   int old_start = v_.block_start;
   v_.block_end = line - 1;
   v_.block_marked = true;
@@ -439,6 +449,11 @@ Step ItemViewer::Wrap() {
 }
 
 Step ItemViewer::DecodeBlock() {
+  // A part line of the decoded view needs no marks: the part is saved as it is.
+  if (SavePartOfLine(app_)) {
+    Redraw();
+    return Step::Stay;
+  }
   if (v_.block_start == 0) {
     StatusPrompt(app_);
     c_.Write("At least START LINE for DECODING must be marked ! [Press any key to go back]");
@@ -454,6 +469,16 @@ Step ItemViewer::DecodeBlock() {
     ParkCursor();
   }
   return Step::Stay;
+}
+
+// Ctrl+F9: the current item between its decoded and its source view.
+Step ItemViewer::SwitchView() {
+  if (!app_.loaded.has_decoded) return Step::Stay;  // one view only: the key does nothing
+  LoadedItem& L = app_.loaded;
+  L.toggled_item = L.toggled_item == s_.CurrentItem ? 0 : s_.CurrentItem;
+  v_.ClearBlock();
+  ShowBusy(app_);
+  return Step::ToLoader;  // the same item, loaded in the other view
 }
 
 Step ItemViewer::EndProgram() {
@@ -637,17 +662,36 @@ void DrawViewerText(App& app) {
     }
     c.Locate(row, 1);
     c.Write(blanks);
-    if (line <= LinesOf(app)) {
+    if (HasLine(app, line)) {
       c.Locate(row, 1);
-      c.Write(ShownText(app, line));
+      WriteShownLine(app, ShownText(app, line));
     }
   }
   TextColors(app);
   c.Locate(std::clamp(v.cursor_row, 1, rows), 1);
 }
 
+void WriteShownLine(App& app, const std::string& text) {
+  const LoadedItem& L = app.loaded;
+  // UTF-8 in the source view of 8-bit mail without MIME (and of texts) is shown as
+  // UTF-8 on a terminal that shows it, unless a char-list maps the bytes.
+  const bool utf8_source = !L.decoded && !L.mime_header && app.con.Utf8Terminal() &&
+                           app.s.RemapMode == 0 && HasHighByte(text) && IsValidUtf8(text);
+  if (L.decoded || utf8_source)
+    app.con.WriteUtf8(text);
+  else
+    app.con.Write(text);
+}
+
 void DrawViewerStatus(App& app) {
   StatusLine(app, app.s.CurrentItem, app.s.ItemCount);
+  if (app.loaded.has_decoded) {
+    // Which view of a mail item with MIME is shown.
+    PromptColors(app);
+    app.con.Locate(app.s.ScreenRows, 59);
+    app.con.Write(app.loaded.decoded ? "[decoded] " : "[source]  ");
+    TextColors(app);
+  }
   app.con.Locate(std::clamp(app.view.cursor_row, 1, TextRowsOf(app)), 1);
 }
 

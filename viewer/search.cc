@@ -9,10 +9,11 @@
 #include "common/app.h"
 #include "common/keys.h"
 #include "common/prompts.h"
+#include "mime/mime.h"
 #include "platform/byte_scan.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
-#include "reading/display_lines.h"
+#include "platform/unicode.h"
 #include "reading/reading.h"
 #include "reading/scanner.h"
 #include "viewer/viewer.h"
@@ -22,8 +23,10 @@ namespace kv {
 namespace {
 
 constexpr size_t kBlock = 1 << 20;
-constexpr size_t kLineWindow = 4096;  // as much of a line as any display width needs
 constexpr char kCtrlZ = 0x1a;
+// Items larger than this are searched in their source bytes only: the decoded
+// text of one would take more memory than the whole program may.
+constexpr int64_t kMaxDecodedSearch = 32 << 20;
 
 // A block of one file held in memory: bytes base .. base + len - 1 (1-based).
 struct Window {
@@ -68,48 +71,6 @@ struct Window {
 
 // ---- Find in Item ----
 
-// Display lines of a long item read through the line-offset table, cleaned as the
-// screen shows them, from a window of the source instead of one read per line.
-class OffsetLines {
- public:
-  explicit OffsetLines(App& app) : app_(app) {}
-  ~OffsetLines() { file_.Close(); }
-
-  std::string Line(int n) {
-    const LoadedItem& L = app_.loaded;
-    if (n < 1 || size_t(n) >= L.offsets.size()) return {};
-    if (!opened_) {
-      opened_ = true;
-      if (app_.fs.Open(L.src_name, OpenMode::Read, file_) == 0) win_.Reset(&file_);
-    }
-    if (!file_.IsOpen()) return {};
-    const int64_t pos = L.offsets[size_t(n)];
-    if (!win_.Holds(pos, kLineWindow) && !win_.Fill(pos)) return {};
-    const size_t avail = size_t(std::min<int64_t>(win_.End() - pos, int64_t(kLineWindow)));
-    std::string_view v(win_.At(pos), avail);
-    const bool lf = app_.s.LfOnly != 0;
-    size_t end = lf ? v.find('\n') : FindEither(v, '\r', '\x1a');
-    bool complete = true;
-    if (end == std::string_view::npos) {
-      complete = avail < kLineWindow;
-      end = avail;
-    } else if (lf && end > 0 && v[end - 1] == '\r') {
-      --end;  // a CR before the LF is not part of the line
-    }
-    std::string line = CleanLine(v.substr(0, end), app_.s.TabExpand != 0, app_.s.TabWidth);
-    if (complete) line = TrimRight(line);
-    const size_t w = size_t(std::clamp(app_.s.DisplayWidth, 1, 80));
-    if (line.size() > w) line.resize(w);
-    return TrimRight(line);
-  }
-
- private:
-  App& app_;
-  DosFile file_;
-  Window win_;
-  bool opened_ = false;
-};
-
 }  // namespace
 
 void FindInItem(App& app) {
@@ -123,18 +84,25 @@ void FindInItem(App& app) {
     return;
   }
   const std::string& text = v.search;
-  const int count = std::max(0, app.loaded.ShownLineCount);
-  const bool offsets = app.loaded.LongItem;
-  OffsetLines long_lines(app);
+  // The line table's field unchanged, trailing blanks included; a long item's line as
+  // the screen shows it.
+  const bool long_item = app.loaded.LongItem;
+  auto holds = [&](int j) {
+    const std::string line = long_item ? FetchLine(app, j) : FetchWholeLine(app, j);
+    return line.find(text) != std::string::npos;
+  };
   // Each line once: after the start line to the last, then from line 1 up to the
-  // start line. A start below the last line tests every line from 1.
-  const int first = start < count ? start + 1 : 1;
-  const int tests = start >= 1 && start <= count ? count - 1 : count;
+  // start line. A start below the last line tests every line from 1. ESC stops the
+  // count of a long item and, now and then, a long search.
   int found = 0;
-  for (int k = 0, j = first; k < tests && !text.empty(); ++k, j = j % count + 1) {
-    // The line table's field unchanged, trailing blanks included.
-    const std::string line = offsets ? long_lines.Line(j) : FetchWholeLine(app, j);
-    if (line.find(text) != std::string::npos) {
+  bool stopped = !FindItemEnd(app, true);
+  const int count = std::max(0, app.loaded.ShownLineCount);
+  const bool on_line = start >= 1 && start <= count;
+  for (int k = 0, j = on_line ? start + 1 : 1; !stopped && !text.empty() && k < count; ++k, ++j) {
+    if (j > count) j = 1;
+    if (on_line && j == start) break;
+    if ((k & 0xffff) == 0xffff && app.con.PollKey() == key::kEsc) stopped = true;
+    if (!stopped && holds(j)) {
       found = j;
       break;
     }
@@ -171,7 +139,7 @@ bool SpanMatches(std::string_view span, const std::string& text) {
 class FolderSearch {
  public:
   FolderSearch(App& app, const std::string& text)
-      : app_(app), text_(text), cr_rule_(app.s.LfOnly == 0) {
+      : app_(app), text_(text), decoded_text_(Cp437ToUtf8(text)), cr_rule_(app.s.LfOnly == 0) {
     // A block always holds more than the string, so every read moves on.
     win_.block = std::max(kBlock, 2 * text.size());
   }
@@ -217,14 +185,35 @@ class FolderSearch {
     }
   }
 
+  // Whether the item's decoded text (encoded words, quoted-printable, base64,
+  // charsets) holds the text, typed in code page 437, as UTF-8.
+  bool DecodedMatch(int64_t from, int64_t until) {
+    if (until <= from || until - from > kMaxDecodedSearch) return false;
+    const size_t n = size_t(until - from);
+    std::string_view item;
+    if (win_.Holds(from, n) && from + int64_t(n) <= win_.End()) {
+      item = std::string_view(win_.At(from), n);
+    } else {
+      item_.resize(n);
+      size_t got = 0;
+      if (file_.ReadAt(from, item_.data(), n, got) != 0) return false;
+      item = std::string_view(item_.data(), got);
+    }
+    if (cr_rule_) item = item.substr(0, item.find(kCtrlZ));
+    return mime::DecodedContains(item, decoded_text_, false);
+  }
+  int64_t FileSize() const { return file_.Length(); }
+
  private:
   bool Escape() { return app_.con.PollKey() == key::kEsc; }
 
   App& app_;
   const std::string& text_;
+  const std::string decoded_text_;
   const bool cr_rule_;
   DosFile file_;
   Window win_;
+  std::string item_;  // an item the window does not hold whole
   unsigned items_ = 0;
 };
 
@@ -253,16 +242,26 @@ int SearchItems(App& app, int start) {
   }
   while (i != start) {
     Outcome o;
+    int64_t from = 1, until = 0;
     if (series) {
       // Each member is a file of its own, read whole; one that vanished is skipped.
-      o = search.Open(s.SeriesPath + SeriesMemberName(app, i)) ? search.Search(1, 0)
-                                                                : Outcome::EndOfItem;
+      const bool open = search.Open(s.SeriesPath + SeriesMemberName(app, i));
+      o = open ? search.Search(1, 0) : Outcome::EndOfItem;
       if (o == Outcome::EndOfFile) o = Outcome::EndOfItem;
+      if (open) until = 1 + search.FileSize();
     } else if (i > t.Capacity()) {
       o = Outcome::EndOfFile;
     } else {
-      const int64_t until = i < n && i + 1 <= t.Capacity() ? t.start[size_t(i) + 1] : t.read_limit;
-      o = search.Search(t.start[size_t(i)], until);
+      from = t.start[size_t(i)];
+      until = i < n && i + 1 <= t.Capacity() ? t.start[size_t(i) + 1] : t.read_limit;
+      o = search.Search(from, until);
+    }
+    // Not in the source's bytes: perhaps in what they decode to (the last item may
+    // run to the end of the file).
+    if (o == Outcome::EndOfFile && until == 0 && !series && i <= t.Capacity()) {
+      if (search.DecodedMatch(from, 1 + search.FileSize())) o = Outcome::Found;
+    } else if (o == Outcome::EndOfItem && search.DecodedMatch(from, until)) {
+      o = Outcome::Found;
     }
     switch (o) {
       case Outcome::Found: return i;
@@ -310,6 +309,7 @@ ViewerStep FindInFolder(App& app, bool from_index_list) {
     AttentionBeep(app);
     StatusPrompt(app);
     app.con.Write("Found in Msg#" + NumberText(found) + "/ reading \xfe\xfe\xfe");
+    app.con.Refresh();  // shown while the item loads
     TextColors(app);
     CloseSource(app);
     return ViewerStep::ToLoader;

@@ -35,6 +35,7 @@ bool SearchPrompt(App& app, SearchKind kind) {
         if (kind == SearchKind::Folder)
           app.con.Write("through whole FOLDER -- please wait / [ESC] to abort ");
         app.con.Write("...");
+        app.con.Refresh();  // the search reads only ESC
         return true;
       }
       search.clear();

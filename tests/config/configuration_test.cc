@@ -44,6 +44,10 @@ TEST_P(ConfigKeys, Apply) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ConfigKeys,
     ::testing::Values(
+        ConfigCase{"DecodedViewOff", Dos({"Decoded view = 0"}),
+                   [](const Shared& s) { EXPECT_EQ(s.DecodedView, 0); }},
+        ConfigCase{"DecodedViewOnByDefault", Dos({"wrapping = 1"}),
+                   [](const Shared& s) { EXPECT_EQ(s.DecodedView, 1); }},
         ConfigCase{"ExampleFile",
                    Dos({"; my settings", "Width of text = 78", "Height of screen = 43",
                         "printer = lpt2", "Type of source = html", "replymail = NETMAIL.OUT",

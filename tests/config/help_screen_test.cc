@@ -53,7 +53,7 @@ std::vector<std::string> ExpectedPage() {
       Pad(" KOVALIN.exe    and other text files: to browse items or files series, copy or"),
       Pad(" ===========    edit copied text to reply mail or to save (parts of) files."),
       Pad("                Please read KOVALIN.DOC for details !"),
-      Pad(""),
+      Pad(" Ctrl+F9 in the viewer: MIME mail decoded <-> its source  (`decoded view = 0`)"),
       Pad(" DOS COMMAND LINE SWITCHES useable:"),
       Pad(" /i = re-/invert screen video"),
       Pad(" /v-nn = set default 25-line screen rows to NN lines"),

@@ -47,6 +47,18 @@ TEST(SettingsMenu, TheTwoLines) {
   EXPECT_EQ(t.con.RowTextTrimmed(25), "");
 }
 
+// SPACE goes on to the third line, M there switches the decoded view of mail, SPACE
+// comes back to the first.
+TEST(SettingsMenu, ThirdLineSwitchesTheDecodedView) {
+  ScreenApp t;
+  ASSERT_TRUE(Menu(t, "<Space><Space>m<Space><Enter>"));
+  EXPECT_EQ(StatusAt(t, 2),
+            "[M]:MIME mail shown decoded: ON   (source view of one item: Ctrl+F9)");
+  EXPECT_EQ(StatusAt(t, 3).substr(0, 33), "[M]:MIME mail shown decoded: OFF ");
+  EXPECT_EQ(StatusAt(t, 4).substr(0, 14), "[W]:Disp.WIDTH");
+  EXPECT_EQ(t.app.s.DecodedView, 0);
+}
+
 TEST(SettingsMenu, KeysSaysWhichKeysAreInForce) {
   ScreenApp t;
   ASSERT_TRUE(Menu(t, "kx<Esc>"));

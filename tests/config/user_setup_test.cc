@@ -107,6 +107,7 @@ void ExpectSameSettings(const Shared& a, const Shared& b) {
   EXPECT_EQ(a.BufWinLeft, b.BufWinLeft);
   EXPECT_EQ(a.LocalDecodeOutput, b.LocalDecodeOutput);
   EXPECT_EQ(a.RemapMode, b.RemapMode);
+  EXPECT_EQ(a.DecodedView, b.DecodedView);
   EXPECT_EQ(a.EmailAddress, b.EmailAddress);
 }
 
@@ -119,10 +120,11 @@ Shared ReadBack(const std::string& text) {
 }
 
 // In the browser: the settings menu changes width (72, which turns wrapping on),
-// inverts the colours, switches tab expansion off and sets one directory column;
+// inverts the colours, switches tab expansion off, sets one directory column and
+// turns the decoded view off;
 // F1 shows headers, F2 twice chooses Mail/mbox; then Ctrl+F8 saves.
 const char* const kChangeAndSave =
-    "<Enter><F8>w72<Enter>ciad1<Enter><Esc><F1><F2><F2><C-F8>";
+    "<Enter><F8>w72<Enter>ciad1<Enter><Space><Space>m<Esc><F1><F2><F2><C-F8>";
 
 TEST(SaveSetup, KeepsCommentsAndUnknownLinesAndReadsBackTheSame) {
   struct Case {
@@ -160,6 +162,7 @@ TEST(SaveSetup, KeepsCommentsAndUnknownLinesAndReadsBackTheSame) {
     EXPECT_EQ(back.DirColumns, 0);
     EXPECT_EQ(back.HeaderShown, 1);
     EXPECT_EQ(back.ReadingMode, Mode::MailMbox);
+    EXPECT_EQ(back.DecodedView, 0);
     EXPECT_EQ(back.ReplyFileNames[0], "NETMAIL.OUT");
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
+#include "platform/unicode.h"
 #include "reading/index_file.h"
 #include "reading/item_loader.h"
 #include "reading/reading.h"
@@ -42,8 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int k = 1; k <= s.ItemCount; ++k) {
         s.CurrentItem = k;
         if (LoadItem(f.app) != LoadResult::Ok) break;
-        for (int n = 1; n <= f.app.loaded.ShownLineCount; ++n)
-          fuzz::Require(FetchLine(f.app, n).size() <= 80);
+        // Decoded lines are UTF-8: their width is counted in screen columns.
+        for (int n = 1; n <= f.app.loaded.ShownLineCount; ++n) {
+          const std::string line = FetchLine(f.app, n);
+          fuzz::Require(ShowsDecodedView(f.app) ? TextColumns(line) <= 80 : line.size() <= 80);
+        }
       }
     } catch (const ScriptExhausted&) {
     }

@@ -256,6 +256,7 @@ TEST(JoinTargetDialog, TheTargetIsTestedAndLeftAsTheOutputFile) {
   ASSERT_TRUE(j.List("<C-F6>y<Space>SAVED.TXT<Enter><Enter>"));
   EXPECT_EQ(j.app.s.PendingAction, 8);
   EXPECT_EQ(j.app.view.output_file, "C:\\MAIL\\SAVED.TXT");
+  EXPECT_TRUE(j.con.StatusShown(" ... Appending mail to: C:\\MAIL\\SAVED.TXT"));
   EXPECT_TRUE(j.base.dir.Exists("MAIL/SAVED.TXT"));  // opened for appending, closed again
   EXPECT_EQ(j.base.dir.Read("MAIL/SAVED.TXT"), "");
 }
@@ -266,7 +267,8 @@ TEST(JoinTargetDialog, TheFolderItselfIsNoTarget) {
   ASSERT_TRUE(j.List("<F6>y<Space>box.txt<Enter><Enter><Enter><Esc><Esc>"));
   bool refused = false;
   for (const Shot& s : j.con.shots)
-    refused = refused || s.Trimmed(25).find("Bad target File/Path;") == 1;
+    refused = refused ||
+              s.Trimmed(25) == " Target is this folder or its index file: choose another  [any key]";
   EXPECT_TRUE(refused);
   EXPECT_EQ(j.app.s.PendingAction, 0);
   EXPECT_EQ(j.base.dir.Read("MAIL/BOX.TXT"), folder);

@@ -186,22 +186,42 @@ TEST(Targets, FailedWriteCutsTheBufferFileBack) {
       setrlimit(RLIMIT_FSIZE, &lim);
       if (!r.Read("<F4><Enter><Enter><Esc>")) {
         code = 1;
-      } else if (r.FirstStatus("Write error (disk full ?) - the target is cut back to its old "
-                               "length !") < 0) {
+      } else if (r.FirstStatus("Write error (disk full ?) - target cut back to its old length !  "
+                               "[any key]") < 0) {
         code = 2;
       } else if (r.File("MAIL/MAILFILE.###") != old) {
         code = 3;
       }
+    }
+    // A buffer file that was not there before is not left behind empty.
+    if (code == 0) {
+      Reading r;
+      r.Source("MAIL/BOX.TXT", Folder(3));
+      struct rlimit small = {50, 50};  // less than the item
+      setrlimit(RLIMIT_FSIZE, &small);
+      if (!r.Read("<F4><Space>NEW.TXT<Enter><Enter><Esc><Esc>")) code = 1;
+      else if (r.base.dir.Exists("MAIL/NEW.TXT")) code = 4;
     }
     _exit(code);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: keys ran out, 2: no message, 3: file changed";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: keys ran out, 2: no message, 3: file changed, 4: new file left";
 }
 
 // ------------------------------------------------------------------ print
+
+// A printer that writes into the folder being printed: the item is read only as far
+// as the file reached when the print began, so it lands there once.
+TEST(Print, IntoTheFileItself) {
+  Reading r;
+  r.Source("MAIL/BOX.TXT", Folder(1));
+  r.app.fs.SetEnv("KOVALIN_LPT1", r.HostPath("MAIL/BOX.TXT"));
+  ASSERT_TRUE(r.Read("<F9><Esc>"));
+  EXPECT_EQ(r.File("MAIL/BOX.TXT"), Folder(1) + MailItem(1));
+}
 
 TEST(Print, ToADeviceMappedToAFile) {
   Reading r;

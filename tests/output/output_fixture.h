@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/item_loop.h"
 #include "common/app.h"
 #include "common/prompts.h"
 #include "reading/reading.h"

@@ -80,5 +80,46 @@ TEST(FindEither, FirstOfTwoBytes) {
     EXPECT_EQ(FindEither(c.text, '\r', '\n', c.from), c.want) << c.text << " from " << c.from;
 }
 
+// The lines CountLines counts are exactly the first lines by the rule read one at a
+// time, and on ordinary text it stops only near the end of what it was given.
+TEST(CountLines, CountsWhatTheLineRuleReads) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 400; ++round) {
+    LineCountRules r;
+    r.crlf = rng() % 2;
+    r.plain = rng() % 3 != 0;
+    r.max_len = r.plain ? 64 + rng() % 40 : size_t(-1);
+    const bool odd = rng() % 2;  // a few lines that the count must stop before
+    std::string text;
+    while (text.size() < 5000) {
+      std::string line(rng() % 64, 'a');
+      if (odd && rng() % 15 == 0) line += "\t\x1a\r"[rng() % 3];
+      if (odd && rng() % 30 == 0) line += std::string(120, 'b');
+      text += line + (r.crlf ? "\r\n" : "\n");
+    }
+    size_t lines = 0;
+    const size_t end = CountLines(text.data(), text.size(), r, size_t(-1), lines);
+    // Read line by line up to `end`: each must be such a line.
+    size_t at = 0, counted = 0;
+    bool bad = false;
+    while (at < end && !bad) {
+      const size_t e = r.crlf ? text.find('\r', at) : text.find('\n', at);
+      const std::string line = text.substr(at, e - at);
+      if (r.plain)
+        bad = line.size() > r.max_len || line.find_first_of("\t\x1a\r\n") != std::string::npos;
+      else
+        bad = r.crlf && line.find('\x1a') != std::string::npos;
+      at = e + 1 + (r.crlf && text[e + 1] == '\n' ? 1 : 0);
+      ++counted;
+    }
+    ASSERT_FALSE(bad) << "round " << round << ": a line it should not count, before " << at;
+    EXPECT_EQ(at, end) << "round " << round;
+    EXPECT_EQ(counted, lines) << "round " << round;
+    if (!odd) {
+      EXPECT_GT(end + 64 + 200, text.size()) << "round " << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv

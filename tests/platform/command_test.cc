@@ -110,6 +110,25 @@ TEST_F(CommandFixture, CommandLineQuotesEveryArgument) {
             "");
 }
 
+// A file's own name goes without its folder; one that begins with "-" as "./-name", so
+// the program cannot take it for an option.
+TEST_F(CommandFixture, BareFileNamesAreNeverOptions) {
+  Script("show", "exit 0\n");
+  fs.SetEnv("PATH", bin.path());
+  struct Case {
+    const char* host;
+    const char* passed;
+  } cases[] = {{"Mail/-rf", "./-rf"}, {"Mail/a-b.txt", "a-b.txt"}, {"Mail/--all", "./--all"}};
+  for (const Case& c : cases) {
+    dir.Write(c.host, "");
+    const std::string name = std::string(c.host).substr(5);
+    const std::string listed = IsValid83(name) ? name : AliasFor(name);
+    EXPECT_EQ(cmd.BuildCommandLine({{CommandArg::Program, "show"}, {CommandArg::FileName, "C:\\MAIL\\" + listed}}),
+              "'" + bin.path() + "/show' '" + c.passed + "'")
+        << c.host;
+  }
+}
+
 TEST_F(CommandFixture, LastErrorLineComesBackWithoutWaitingForBackgroundChildren) {
   // The background sleep keeps standard error open after the program has ended.
   Script("talk", "echo first >&2\nprintf 'last words\\n\\n' >&2\n(sleep 20 &)\nexit 3\n");

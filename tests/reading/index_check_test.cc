@@ -310,46 +310,49 @@ TEST_F(IndexCheckTest, SourceWithAnIndexNameGetsNoIndex) {
 
 // Index files that pass the header test but cannot be trusted are never used: the
 // source is scanned again and the file is left as it is.
-TEST_F(IndexCheckTest, HostileEntriesLeadToARescan) {
+// An index that does not load is no index: the "no index of" question comes, "y"
+// builds a new one, ESC leaves the folder with the file as it was.
+TEST_F(IndexCheckTest, IndexThatDoesNotLoadIsAskedAbout) {
   struct Case {
     const char* what;
-    int entry;          // entry whose line 1 is changed
-    std::string start;  // new start field
+    std::function<std::string(std::string)> spoil;
   } cases[] = {
-      {"out of order", 2, "00000001"},
-      {"past the end", 2, "99999999"},
-      {"zero", 1, "00000000"},
-      {"not a number", 1, "abcdefgh"},
+      {"out of order", [](std::string i) { return i.replace(82 + 164, 8, "00000001"); }},
+      {"past the end", [](std::string i) { return i.replace(82 + 164, 8, "99999999"); }},
+      {"zero", [](std::string i) { return i.replace(82, 8, "00000000"); }},
+      {"not a number", [](std::string i) { return i.replace(82, 8, "abcdefgh"); }},
+      {"text of an index's length",
+       [](std::string i) { return i.substr(0, 82) + std::string(i.size() - 82, 'z'); }},
+      {"header only", [](std::string i) { return i.substr(0, 82); }},
+      // Cut short by whole entries: the items after the last entry end with "." lines.
+      {"last entry missing", [](std::string i) { return i.substr(0, 82 + 2 * 164); }},
+      {"size past the end", [](std::string i) { return i.replace(82 + 2 * 164 + 82 + 5, 5, "  999"); }},
   };
   for (const auto& c : cases) {
-    Indexed({"s1", "s2", "s3"});
-    std::string idx = Index();
-    idx.replace(size_t(82 + 164 * (c.entry - 1)), 8, c.start);
-    SetIndex(idx);
-    EXPECT_TRUE(RunCheck()) << c.what;
-    EXPECT_EQ(s.ItemCount, 3) << c.what;
-    EXPECT_EQ(s.IndexPresent, 0) << c.what;
-    EXPECT_EQ(app.items.start[2], 45) << c.what;
-    EXPECT_EQ(Index(), idx) << c.what;
+    for (const bool rebuild : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (rebuild ? " y" : " ESC"));
+      std::filesystem::remove(t.dir.path() + "/BOX.T_X");
+      Indexed({"s1", "s2", "s3"});
+      const std::string good = Index();
+      const std::string spoilt = c.spoil(good);
+      SetIndex(spoilt);
+      s.PendingAction = 0;
+      t.con.Type(rebuild ? " y" : " <Esc>");
+      CheckResult r = CheckResult::Read;
+      ASSERT_TRUE(RunCheck(&r)) << t.last_screen;
+      ASSERT_GE(t.con.Tones().size(), 1u);
+      if (rebuild) {
+        EXPECT_EQ(r, CheckResult::Read);
+        EXPECT_EQ(s.IndexPresent, 1);
+        EXPECT_EQ(s.ItemCount, 3);
+        EXPECT_EQ(app.items.start[2], 45);
+        EXPECT_EQ(Index(), good);
+      } else {
+        EXPECT_EQ(r, CheckResult::Leave);
+        EXPECT_EQ(Index(), spoilt);
+      }
+    }
   }
-}
-
-TEST_F(IndexCheckTest, TextOfIndexLengthIsNoIndex) {
-  Indexed({"s1", "s2"});
-  std::string idx = Index();
-  for (size_t i = 82; i < idx.size(); ++i) idx[i] = 'z';
-  SetIndex(idx);
-  EXPECT_TRUE(RunCheck());
-  EXPECT_EQ(s.IndexPresent, 0);
-  EXPECT_EQ(s.ItemCount, 2);
-}
-
-TEST_F(IndexCheckTest, HeaderOnlyIndexIsNotLoaded) {
-  Indexed({"s1", "s2"});
-  SetIndex(Index().substr(0, 82));
-  EXPECT_TRUE(RunCheck());
-  EXPECT_EQ(s.IndexPresent, 0);
-  EXPECT_EQ(s.ItemCount, 2);
 }
 
 TEST_F(IndexCheckTest, HugeNumberInHeaderIsAChange) {

@@ -1,5 +1,6 @@
 // Loading items as display lines: condensed headers on real-looking mail, the wrap and
 // cut rules, long-item mode with and without its prompt, and sources that misbehave.
+#include "frame/item_loop.h"
 #include "reading/item_loader.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ class ItemLoaderTest : public ReadingTest {
   }
   V Shown() {
     V out;
-    for (int i = 1; i <= app.loaded.ShownLineCount; ++i) out.push_back(FetchLine(app, i));
+    for (int i = 1; i <= ShownLines(app); ++i) out.push_back(FetchLine(app, i));
     return out;
   }
 };
@@ -268,7 +269,8 @@ TEST_F(ItemLoaderTest, TooLittleMemoryLeavesTheSource) {
   std::string f = LongMail(300) + kMail2;
   Folder(f);
   s.SmallSourceLimit = 5;
-  app.memory_budget = kMemoryReserve + 100;
+  // Less than the reserve: not even the positions of the lines fit.
+  app.memory_budget = kMemoryReserve - 1;
   t.con.Type(" ");
   LoadResult r;
   ASSERT_TRUE(Load(1, &r));

@@ -89,6 +89,7 @@ TEST(LinuxMail, LfMboxReadsLikeItsCrLfCopy) {
     SCOPED_TRACE(crlf ? "CR LF" : "LF");
     ScreenApp t;
     t.app.s.WrapLines = 1;
+    t.app.s.DecodedView = 0;  // the lines as the folder holds them
     t.base.dir.Write("MAIL/INBOX.MBX", crlf ? ToCrLf(mbox) : mbox);
     ASSERT_TRUE(Visit(t, "<Enter>" + kBrowse + "<Esc><Esc><Esc><Esc>")) << t.last_screen;
     const size_t at = ShotWithStatus(t, " Format: ");
@@ -126,6 +127,7 @@ TEST(LinuxMail, LfMboxReadsLikeItsCrLfCopy) {
 // empty lines like the others and no CR shows.
 TEST(LinuxMail, CrLfMessageInsideAnLfMbox) {
   ScreenApp t;
+  t.app.s.DecodedView = 0;  // the lines as the folder holds them
   t.base.dir.Write("MAIL/INBOX.MBX", Mbox({"msg_01.txt", "msg_26.txt", "msg_04.txt"}));
   ASSERT_TRUE(Visit(t, "<Enter><Right><F6><Esc><Esc><Esc><Esc>")) << t.last_screen;
   const size_t at = ShotWithStatus(t, " Msg.# 2  of 3  Type: Mail/mbox");

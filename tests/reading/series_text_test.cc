@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/item_loop.h"
 #include "browser/browser.h"
 #include "frame/main_loop.h"
 #include "common/prompts.h"
@@ -127,6 +128,19 @@ TEST_F(HtmlPage, RenameRefusesBadNamesThenKeepsTheText) {
   for (size_t i = 0; i < 10; ++i) EXPECT_EQ(kept[i], first[i]) << i;
   EXPECT_TRUE(t2.dir.Exists("WEB/USERS.HTM"));
   EXPECT_FALSE(t2.app.s.HtmlPending);
+}
+
+// A page in a folder we may not write to is converted into the temporary folder; that
+// text goes when the page is left, also when it was kept.
+TEST_F(HtmlPage, TextInTheTemporaryFolderGoesAfterUse) {
+  t.fs.HonourPermissionBits(true);
+  t.dir.MakeDir("TMP");
+  t.fs.SetEnv("TMPDIR", t.dir.path() + "/TMP");
+  chmod((t.dir.path() + "/WEB").c_str(), 0555);
+  RunMainLoop(t, "C:\\WEB\\USERS.HTM", "<Enter><Enter><Esc>x");
+  chmod((t.dir.path() + "/WEB").c_str(), 0755);
+  EXPECT_FALSE(t.dir.Exists("TMP/KVL-TEMP.$$$"));
+  EXPECT_FALSE(t.dir.Exists("WEB/KVL-TEMP.$$$"));
 }
 
 TEST_F(HtmlPage, DeleteRemovesTheText) {

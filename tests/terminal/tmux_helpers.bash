@@ -69,6 +69,23 @@ wait_screen() {
   return 1
 }
 
+# key KEY REGEX WHAT: one key, then wait until the screen matches (else the test ends).
+key() {
+  T send-keys "$1"
+  wait_screen "$2" || { fail "$3"; finish; }
+}
+
+# open_folder KOVALIN DOS_PATH: the program started on drive C: = $WORK, the folder typed
+# as a new target and the format question answered as offered.
+open_folder() {
+  start_pane 80 25 xterm-256color
+  T send-keys -l "KOVALIN_DRIVES='C=$WORK' $1" && T send-keys Enter
+  wait_screen '^ Source: C:\\\*\.\*' || { fail "no source prompt"; finish; }
+  key x 'New Target:' "no new-target prompt"
+  T send-keys -l "$2"
+  key Enter '^ Format: ' "no format question"
+}
+
 # pane_flag NAME: a tmux format flag of the pane (alternate_on, cursor_flag ...).
 pane_flag() { T display-message -p "#{$1}"; }
 

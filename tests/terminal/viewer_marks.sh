@@ -18,18 +18,7 @@ INDEX="$WORK/MAIL/BOX.T_X"
 # mark N: the three mark characters of entry N.
 mark() { dd if="$INDEX" bs=1 skip=$((91 + 164 * ($1 - 1))) count=3 2>/dev/null; }
 
-# key KEY REGEX WHAT: one key, then wait until the screen matches.
-key() {
-  T send-keys "$1"
-  wait_screen "$2" || { fail "$3"; finish; }
-}
-
-start_pane 80 25 xterm-256color
-T send-keys -l "KOVALIN_DRIVES='C=$WORK' $KOVALIN" && T send-keys Enter
-wait_screen '^ Source: C:\\\*\.\*' || { fail "no source prompt"; finish; }
-key x 'New Target:' "no new-target prompt"
-T send-keys -l 'C:\MAIL\BOX.TXT'
-key Enter '^ Format: ' "no format question"
+open_folder "$KOVALIN" 'C:\MAIL\BOX.TXT'
 key Enter 'Msg\.# 1  of 4 ' "item 1 not shown"
 screen | grep -q 'Subject: Item number 1' || fail "item 1 shows no subject"
 key Right 'Msg\.# 2  of 4 ' "Right did not show item 2"

@@ -2,6 +2,9 @@
 // [OUTPUT], in a working folder of their own. Round trips through the viewer are in
 // tests/viewer/decode_test.cc; here: what they do with bad data and with names.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,6 +174,173 @@ TEST(Decoders, UsageAndUnreadableInput) {
     EXPECT_EQ(r.status, 1) << p;
     EXPECT_NE(r.err.find("missing.enc"), std::string::npos) << r.err;
   }
+}
+
+// What the data says, not a line that happens to look like part of the MIME frame,
+// decides where the decoding ends and what it is.
+TEST(Decoders, EndsAndStartsOfTheData) {
+  const std::string qp_header = "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
+  struct Case {
+    const char* program;
+    std::string input;
+    std::string output;  // "" when the decoder refuses
+    const char* written;
+  };
+  const Case cases[] = {
+      // No boundary declared: lines beginning with "--" are text.
+      {"quotprnt", qp_header + "one\r\n--two\r\n-- Anna\r\nthr=E9e\r\n", "one\n--two\n-- Anna\nthr\xE9" "e\n", "out.bin"},
+      // Declared by the multipart header: the part ends at its boundary, not at "-- Anna".
+      {"quotprnt",
+       "Content-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n" + qp_header +
+           "Hi=\r\n there\r\n-- Anna\r\n--b1--\r\nafter\r\n",
+       "Hi there\n-- Anna", "out.bin"},
+      // Marked without the multipart header: the closing line shows the boundary.
+      {"quotprnt", qp_header + "text\r\n--sig\r\n--frontier\r\nmore\r\n--frontier--\r\n", "text\n--sig", "out.bin"},
+      // Eleven bytes after a header that announces Base64.
+      {"b64dcode", "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\naGVsbG8gd29ybGQ=\r\n",
+       "hello world", "out.bin"},
+      {"b64dcode", "Content-Transfer-Encoding: base64\r\n\r\nYWJj\r\n", "abc", "out.bin"},
+      // Words before the data are no data.
+      {"b64dcode", "Thanks\r\nJoe\r\n\r\naGVsbG8gd29ybGQKaGVsbG8gd29ybGQKaGVsbG8g\r\nd29ybGQK\r\n",
+       "hello world\nhello world\nhello world\n", "out.bin"},
+      {"b64dcode", "Best\r\nJoe\r\n", "", "out.bin"},
+      // uuencode -m names its file.
+      {"b64dcode", "Here it is:\r\nbegin-base64 644 greeting.txt\r\naGVsbG8gd29ybGQK\r\n====\r\nBye\r\n",
+       "hello world\n", "greeting.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    TempDir d;
+    d.Write("in.enc", c.input);
+    const bool named = std::string(c.written) == "out.bin";
+    std::vector<std::string> args{d.path() + "/in.enc"};
+    if (named) args.push_back("out.bin");
+    Result r = RunDecoder(c.program, d.path(), args);
+    if (c.output.empty()) {
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_FALSE(d.Exists(c.written));
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(d.Exists(c.written)) << r.err;
+    EXPECT_EQ(d.Read(c.written), c.output);
+  }
+}
+
+bool HaveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Round trips through the standard encoders, with lines that begin with "--" in the
+// data and text around the encoded block.
+TEST(Decoders, RoundTripsWithStandardEncoders) {
+  std::string data;
+  for (int i = 0; data.size() < 300000; ++i)
+    data += (i % 7 == 0 ? "--line " : "Line ") + std::to_string(i) + " caf\xE9 = 100% \t\r\n";
+  std::string binary;
+  for (int i = 0; i < 70000; ++i) binary += char((i * 131 + i / 7) & 0xff);
+  struct Case {
+    const char* tool;
+    const char* command;  // in a folder with data.bin, writes enc.txt
+    const char* program;
+    bool text;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"qprint", "qprint -e data.bin enc.txt", "quotprnt", true, "out.bin"},
+      {"qprint", "qprint -e -b data.bin enc.txt", "quotprnt", false, "out.bin"},
+      {"base64", "base64 data.bin > enc.txt", "b64dcode", false, "out.bin"},
+      {"uuencode", "uuencode -m data.bin back.bin > enc.txt", "b64dcode", false, "back.bin"},
+      {"uuencode", "uuencode -m data.bin back.txt > enc.txt", "b64dcode", true, "back.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    if (!HaveTool(c.tool)) GTEST_SKIP() << c.tool << " is not installed";
+    TempDir d;
+    const std::string& in = c.text ? data : binary;
+    d.Write("data.bin", in);
+    ASSERT_EQ(std::system(("cd '" + d.path() + "' && " + c.command).c_str()), 0);
+    // Quoted-printable text is a part of its own, up to its declared boundary.
+    const bool qp = std::string(c.program) == "quotprnt";
+    const std::string before = qp ? "Content-Type: multipart/mixed; boundary=\"zz\"\r\n\r\n--zz\r\n"
+                                    "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+                                  : "Hello,\r\nthe file:\r\n\r\n";
+    const std::string after = qp ? "\r\n--zz--\r\n" : "";
+    d.Write("in.enc", before + d.Read("enc.txt") + after + "-- \r\nAnna\r\n");
+    const bool named = std::string(c.written) == "out.bin";
+    std::vector<std::string> args{d.path() + "/in.enc"};
+    if (named) args.push_back("out.bin");
+    Result r = RunDecoder(c.program, d.path(), args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(d.Exists(c.written)) << r.err;
+    // Quoted-printable text comes back with LF line ends.
+    std::string expected = in;
+    if (c.text && std::string(c.program) == "quotprnt") {
+      std::string lf;
+      for (size_t k = 0; k < expected.size(); ++k)
+        if (!(expected[k] == '\r' && k + 1 < expected.size() && expected[k + 1] == '\n')) lf += expected[k];
+      expected = lf;
+    }
+    EXPECT_TRUE(d.Read(c.written) == expected) << d.Read(c.written).size() << " bytes for " << expected.size();
+  }
+}
+
+// A file that comes into being under the output name while the decoder writes is kept:
+// the decoder's work file never replaces it. The test makes that file as soon as the
+// decoder's work file appears (and tries again with more data when it was too late).
+TEST(Decoders, AFileMadeMeanwhileIsNotReplaced) {
+  bool raced = false;
+  for (size_t mb = 4; mb <= 64 && !raced; mb *= 2) {
+    TempDir d;
+    std::string data;
+    const std::string line = std::string(76, 'A') + "\n";  // zero bytes in Base64
+    for (size_t k = 0; k < (mb << 20) / line.size(); ++k) data += line;
+    d.Write("in.enc", "Content-Transfer-Encoding: base64\r\n\r\n" + data);
+    // Without a name the output goes beside the input, its work file too.
+    const std::string out = d.path();
+    int in = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(in, 0);
+    ASSERT_GE(inotify_add_watch(in, out.c_str(), IN_CREATE), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      const std::string program = std::string(KOVALIN_BINARY_DIR) + "/b64dcode";
+      if (chdir(out.c_str()) != 0 || !freopen("/dev/null", "w", stderr)) _exit(126);
+      execl(program.c_str(), program.c_str(), (d.path() + "/in.enc").c_str(), nullptr);
+      _exit(127);
+    }
+    // The work file's creation, then the output name taken first; never longer than
+    // the decoder runs.
+    bool made = false, seen = false;
+    int status = 0;
+    bool ended = false;
+    while (!seen && !ended) {
+      pollfd p{in, POLLIN, 0};
+      poll(&p, 1, 50);
+      alignas(inotify_event) char buf[4096];
+      for (ssize_t n; (n = read(in, buf, sizeof buf)) > 0 && !seen;) {
+        for (char* at = buf; at < buf + n && !seen;) {
+          const auto* e = reinterpret_cast<const inotify_event*>(at);
+          at += sizeof(inotify_event) + e->len;
+          if (!e->len || std::string(e->name).rfind(".kvl-decode-", 0) != 0) continue;
+          seen = true;
+          int fd = open((out + "/in.BIN").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+          if (fd >= 0) {
+            made = write(fd, "mine", 4) == 4;
+            close(fd);
+          }
+        }
+      }
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    close(in);
+    if (!ended) waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (!made) continue;  // the decoder was done first: more data
+    raced = true;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(d.Read("in.BIN"), "mine");
+  }
+  EXPECT_TRUE(raced);
 }
 
 }  // namespace

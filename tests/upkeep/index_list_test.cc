@@ -129,6 +129,46 @@ TEST(IndexList, Screen) {
   EXPECT_EQ(s.cursor_col, 80);
 }
 
+// The index keeps the source's bytes; the list decodes senders and subjects for the
+// screen, and leaves code page 437 text as it always showed.
+TEST(IndexList, ShowsSendersAndSubjectsDecoded) {
+  struct {
+    const char* what;
+    std::string from, subject;
+    bool utf8_terminal;
+    std::string who_shown, subject_shown;  // UTF-8, trimmed
+  } cases[] = {
+      {"encoded words", "=?utf-8?q?J=C3=BCrgen?= <j@x.de>",
+       "=?UTF-8?B?R3LDvMOfZSBhdXMgTcO8bmNoZW4g4oCTIFRlcm1pbg==?=", true, "J\xC3\xBCrgen <j@",
+       "Gr\xC3\xBC\xC3\x9F" "e aus M\xC3\xBCnchen \xE2\x80\x93 Termin"},  // the sender is cut in the index
+      {"a word cut in the index", "x", "=?UTF-8?B?" + [] { std::string s; for (int i = 0; i < 20; ++i) s += "QUFB"; return s; }() + "?=", true, "x",
+       std::string(34, 'A')},
+      {"Japanese", "x@y.jp", "=?utf-8?b?5pel5pys6Kqe44Gu?=", false, "x@y.jp",
+       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE"},
+      {"UTF-8 bytes on a UTF-8 terminal", "M\xC3\xBCller", "Sch\xC3\xB6n", true, "M\xC3\xBCller", "Sch\xC3\xB6n"},
+      {"UTF-8 bytes elsewhere", "M\xC3\xBCller", "Sch\xC3\xB6n", false, "M\xE2\x94\x9C\xE2\x95\x9Dller",
+       "Sch\xE2\x94\x9C\xE2\x95\xA2n"},  // as the glyphs of code page 437
+      {"code page 437", "M\x81ller", "Sch\x94n", true, "M\xC3\xBCller", "Sch\xC3\xB6n"},
+  };
+  for (const auto& c : cases) {
+    List l(3, 1);
+    auto entries = NumberedEntries(3);
+    entries[0].from = c.from;
+    entries[0].subject = c.subject;
+    l.base.dir.Write("MAIL/BOX.T_X", IndexText(entries, 300));
+    l.con.SetUtf8Terminal(c.utf8_terminal);
+    ASSERT_TRUE(l.Show("<Esc>")) << c.what;
+    const std::string row = l.ShotAt(0).utf8[4];
+    const std::string rest = row.substr(row.find(" 12 Mar 1999 ") + 13);
+    EXPECT_EQ(rest.substr(0, c.who_shown.size()), c.who_shown) << c.what << ": " << row;
+    EXPECT_NE(rest.find(" " + c.subject_shown), std::string::npos) << c.what << ": " << row;
+    EXPECT_TRUE(row.ends_with("   101")) << c.what << ": " << row;
+    EXPECT_EQ(l.ShotAt(0).Row(5).substr(17, 9), " Sender 2");
+  }
+  EXPECT_EQ(DecodedListField(" =?utf-8?b?5pel5pys?=", 4, true), " \xE6\x97\xA5 ");  // a wide one never straddles
+  EXPECT_EQ(DecodedListField(" plain", 6, true), "");
+}
+
 TEST(IndexList, RowsAfterTheLastItemStayBlank) {
   List l(100, 95);
   ASSERT_TRUE(l.Show("<Esc>"));
@@ -396,6 +436,17 @@ TEST(IndexList, KeyAtAMenuPageIsCarriedOut) {
   EXPECT_EQ(l.ShotAt(5).Row(25).substr(0, 14), " [^PgUp/^PgDn]");
 }
 
+TEST(IndexList, TitleNamesTheFolderKind) {
+  for (const auto& [mode, title] : {std::pair{Mode::MailNews, "  100 Mail/News items in File: C:\\MAIL\\BOX.TXT"},
+                                    std::pair{Mode::MailFuzzy, "  100 Mail/fuzzy items in File: C:\\MAIL\\BOX.TXT"},
+                                    std::pair{Mode::MailMbox, "  100 Mail/News items in File: C:\\MAIL\\BOX.TXT"}}) {
+    List l;
+    l.app.s.ReadingMode = mode;
+    ASSERT_TRUE(l.Show("<Esc>"));
+    EXPECT_EQ(l.ShotAt(0).Trimmed(2), title);
+  }
+}
+
 TEST(IndexList, EnterOrEscEndsTheMenu) {
   List l;
   ASSERT_TRUE(l.Show("<Space><Esc><Space><Space><Enter><Down><Enter>"));
@@ -421,6 +472,7 @@ TEST_P(RewriteConfirmations, AskAndSetPendingAction) {
   EXPECT_EQ(yes.app.s.PendingAction, c.action);
   EXPECT_EQ(yes.con.RowTextTrimmed(25),
             " ... Rewriting file and index                               ... please wait...");
+  EXPECT_TRUE(yes.con.StatusShown(" ... Rewriting file and index"));  // before the rewrite ran
   List no;
   ASSERT_TRUE(no.Show(std::string(c.key) + "x<Esc>"));
   EXPECT_EQ(no.app.s.PendingAction, 0);

@@ -159,8 +159,11 @@ void AsUserWhoMayNotWrite(const RewriteApp& t, const std::string& dir) {
 }
 
 TEST(RewriteFaults, ReadOnlyDirectory) {
-  for (int action : {5, 4, 8}) {
-    SCOPED_TRACE(action);
+  // A join fails last, at the folder's deletion: the target's index has its header
+  // written by then, and gets its old one back.
+  for (const auto& [action, target_indexed] : {std::pair{5, false}, std::pair{4, false},
+                                               std::pair{8, false}, std::pair{4, true}}) {
+    SCOPED_TRACE(std::to_string(action) + (target_indexed ? " indexed target" : ""));
     RewriteApp t;
     t.Write("MAIL/BOX.TXT", BigFolder(1, 5, 3));
     t.Write("OUT.TXT", BigFolder(50, 3, 3));
@@ -169,7 +172,7 @@ TEST(RewriteFaults, ReadOnlyDirectory) {
     t.Mark(2, 1);
     t.Mark(3, 2);
     StoreMarks(t.app);
-    std::filesystem::remove(t.Host("OUT.T_X"));  // a new target index goes again
+    if (!target_indexed) std::filesystem::remove(t.Host("OUT.T_X"));  // a new one goes again
     const Files before = Files::Of(t);
     AsUserWhoMayNotWrite(t, "MAIL");
     int status = 0;
@@ -187,7 +190,7 @@ TEST(RewriteFaults, ReadOnlyDirectory) {
                        ": access denied) - nothing changed [any key]");
     EXPECT_TRUE(Files::Of(t) == before);
     EXPECT_EQ(WorkFilesLeft(t, "MAIL"), 0);
-    EXPECT_FALSE(t.Exists("OUT.T_X"));
+    EXPECT_EQ(t.Exists("OUT.T_X"), target_indexed);
   }
 }
 
@@ -234,9 +237,13 @@ TEST_P(Killed, LeavesTheOldFilesOrTheWholeNewResult) {
     return index;
   };
   ASSERT_GE(changes_seen, 20);
-  const int points = std::min(changes_seen, 40);
-  for (int p = 0; p < points; ++p) {
-    const int n = 1 + (changes_seen - 1) * p / (points - 1);
+  // Points spread over the whole rewrite, and each of the last changes, where the
+  // folder's text and index are replaced.
+  std::vector<int> kill_points;
+  const int spread = std::min(changes_seen, 30);
+  for (int p = 0; p < spread; ++p) kill_points.push_back(1 + (changes_seen - 1) * p / (spread - 1));
+  for (int n = std::max(1, changes_seen - 15); n <= changes_seen; ++n) kill_points.push_back(n);
+  for (const int n : kill_points) {
     SCOPED_TRACE("killed before change " + std::to_string(n) + " of " + std::to_string(changes_seen));
     RewriteApp t;
     set_up(t);
@@ -250,6 +257,12 @@ TEST_P(Killed, LeavesTheOldFilesOrTheWholeNewResult) {
         },
         status);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    // The next opening finishes or forgets what the dead run left.
+    t.app.s.SourceFile = "C:\\MAIL\\BOX.TXT";
+    t.con.Type("<Enter>");
+    ASSERT_TRUE(t.Run([&] { RecoverSource(t.app); }));
+    EXPECT_EQ(WorkFilesLeft(t, "MAIL"), 0);
+    EXPECT_FALSE(t.Exists("MAIL/BOX.TXT.lock"));
     const Files now = Files::Of(t);
     // The folder is whole: the old one or the new one, never a part.
     const bool old_folder = now.folder == before.folder;
@@ -258,6 +271,10 @@ TEST_P(Killed, LeavesTheOldFilesOrTheWholeNewResult) {
     const bool old_index = masked(now.index) == masked(before.index);
     const bool new_index = now.index == after.index;
     EXPECT_TRUE(old_index || new_index || !t.Exists("MAIL/BOX.T_X"));
+    // A folder that is kept is never paired with the other index.
+    if (k.action != 4) {
+      EXPECT_TRUE((old_folder && old_index) || (new_folder && new_index));
+    }
     if (old_folder != old_index && t.Exists("MAIL/BOX.TXT") && t.Exists("MAIL/BOX.T_X")) {
       // Between the two renames: the pair does not fit and the next visit says so.
       RewriteApp visit;

@@ -119,6 +119,25 @@ TEST(Rewrite, FuzzyItemsGetTheirDotLine) {
   ExpectReopensAsScanned("MAIL/BOX.TXT", "MAIL/BOX.T_X", Mode::MailFuzzy, t, Mode::MailNews, true);
 }
 
+// Only a "." among the item's last three lines spares it another one.
+TEST(Rewrite, FuzzyDotLineAmongTheLastThree) {
+  const struct {
+    const char* ending;  // after item 1's body
+    bool dot_added;
+  } cases[] = {{".\r\n\r\n\r\n", false}, {".\r\n\r\n", false}, {".\r\n\r\n\r\n\r\n", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    RewriteApp t;
+    const std::string item1 = MailItem(1, "\r\n", false) + c.ending;
+    const std::string item2 = MailItem(2, "\r\n", false) + ".\r\n";
+    t.Write("MAIL/BOX.TXT", item1 + item2);
+    ASSERT_TRUE(t.Open("C:\\MAIL\\BOX.TXT", Mode::MailFuzzy));
+    ASSERT_EQ(t.app.s.ItemCount, 2);
+    ASSERT_TRUE(t.Rewrite(5)) << t.last_screen;
+    EXPECT_EQ(t.Read("MAIL/BOX.TXT"), item1 + (c.dot_added ? ".\r\n" : "") + item2);
+  }
+}
+
 TEST(Rewrite, ExtractWithNothingBookmarkedStillCreatesTargetIndex) {
   RewriteApp t;
   const std::string folder = MailFolder({1, 2}, "\r\n");

@@ -31,5 +31,31 @@ TEST(RewriteVisit, FlushAndReloadShowsTheFolderWithoutTheItem) {
   EXPECT_EQ(list->Trimmed(7), "");
 }
 
+// What is made from a private folder stays private: its index, a reply file, an
+// extract's target and the target's index.
+TEST(RewriteVisit, FilesMadeFromAPrivateFolderArePrivate) {
+  RewriteApp t;
+  t.Write("MAIL/BOX.TXT", MailFolder({1, 2, 3, 4}, "\r\n"));
+  ASSERT_EQ(chmod(t.Host("MAIL/BOX.TXT").c_str(), 0600), 0);
+  const mode_t old_mask = umask(022);
+  t.con.Type("x" "C:\\MAIL\\BOX.TXT" "<Enter>"           // the source prompt
+             "<Enter>"                                   // any key at "Format: "
+             "<C-F5><Enter>"                             // a reply file
+             "<F6><Down><Ins><C-F6>y<Space>SAVED.TXT<Enter><Enter>"  // item 2 out
+             "<F6><Esc><Esc><Esc><Esc>");
+  const bool ran = t.Run([&] {
+    StartUp(t.app);
+    MainLoop(t.app);
+  });
+  umask(old_mask);
+  ASSERT_TRUE(ran) << t.last_screen;
+  ASSERT_NE(t.Read("MAIL/SAVED.TXT").find("Subject: Item 2"), std::string::npos);
+  for (const char* made : {"MAIL/BOX.T_X", "Mail.$1", "MAIL/SAVED.TXT", "MAIL/SAVED.T_X"}) {
+    SCOPED_TRACE(made);
+    ASSERT_TRUE(t.Exists(made));
+    EXPECT_EQ(ModeOf(t.Host(made)), 0600u);
+  }
+}
+
 }  // namespace
 }  // namespace kv::test

@@ -41,15 +41,17 @@ struct Block : ScreenApp {
   // A long item read through the line-offset table from C:\LONG.TXT.
   void LongItem(const std::vector<std::string>& lines) {
     std::string text;
-    app.loaded.lines.clear();
-    app.loaded.offsets.assign(1, 0);
-    for (const auto& l : lines) {
-      app.loaded.offsets.push_back(int64_t(text.size()) + 1);
-      text += l + "\r\n";
-    }
+    for (const auto& l : lines) text += l + "\r\n";
     base.dir.Write("LONG.TXT", text);
+    app.loaded.Release();
     app.loaded.src_name = "C:\\LONG.TXT";
+    ASSERT_EQ(app.fs.Open(app.loaded.src_name, OpenMode::Read, app.loaded.src), 0);
+    app.loaded.reader.Attach(&app.loaded.src);
+    MakeRules r;
+    r.one_per_line = true;
+    app.loaded.maker = std::make_shared<LineMaker>(app, app.loaded.src, r);
     app.loaded.LongItem = true;
+    app.loaded.maker->FindEnd(false);
     app.loaded.LineCount = app.loaded.ShownLineCount = int(lines.size());
   }
   // Rows 1..24 of a shot that show in the prompt colours.
@@ -138,7 +140,7 @@ class LineEditor : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(LineEditor, Keys) {
   Block b(5);
-  b.app.loaded.lines.Set(2, Padded("  abc def  ", 80));
+  SetLine(b.app, 2, Padded("  abc def  ", 80));
   ASSERT_TRUE(b.Press(ToRow(2) + "<F10>" + GetParam().keys + "<Enter>"));
   EXPECT_EQ(b.app.view.grabbed, GetParam().result);
 }
@@ -212,7 +214,7 @@ TEST(GrabLine, WindowScrollsBackWithLeftAtColumn1) {
 TEST(RunBatch, GrabbedTextReachesTheHookAsOneArgument) {
   Block b;
   const std::string text = "http://x/?q=\"; touch x; \"&it's=$(touch y)&`touch z`";
-  b.app.loaded.lines.Set(3, Padded(text, 80));
+  SetLine(b.app, 3, Padded(text, 80));
   b.Script("GetHook2",
            "printf '%s\\n' \"$#\" \"$@\" > args.out\n"
            "cat URL-NAME.KVL > handoff.out\n");

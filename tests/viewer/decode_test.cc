@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/item_loop.h"
 #include "common/app.h"
 #include "platform/command.h"
 #include "reading/reading.h"

@@ -54,7 +54,7 @@ TEST(ItemViewer, FileSeriesStatusSaysFile) {
 TEST(ItemViewer, DisplayWidthCutsLongLineTableFields) {
   Viewer v(3);
   v.app.s.DisplayWidth = 40;
-  v.app.loaded.lines.Set(1, std::string(80, 'a'));
+  SetLine(v.app, 1, std::string(80, 'a'));
   ASSERT_TRUE(v.View("<Esc>"));
   EXPECT_EQ(v.ShotAt(0).Trimmed(1), std::string(40, 'a'));
 }

@@ -2,6 +2,7 @@
 // sources with LF-only line ends, page like any other item.
 #include <gtest/gtest.h>
 
+#include "frame/item_loop.h"
 #include "common/app.h"
 #include "reading/reading.h"
 #include "viewer/screen_fixture.h"

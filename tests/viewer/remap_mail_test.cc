@@ -25,12 +25,14 @@ class SnapshotConsole : public ScriptConsole {
  public:
   using ScriptConsole::ScriptConsole;
   std::string WaitKey() override {
-    std::vector<std::string> rows;
+    std::vector<std::string> rows, utf8;
     for (int r = 1; r <= Rows(); ++r) rows.push_back(RowTextTrimmed(r));
+    for (int r = 1; r <= Rows(); ++r) utf8.push_back(RowUtf8Trimmed(r));
     screens.push_back(rows);
+    utf8_screens.push_back(utf8);
     return ScriptConsole::WaitKey();
   }
-  std::vector<std::vector<std::string>> screens;
+  std::vector<std::vector<std::string>> screens, utf8_screens;
 };
 
 class MailThroughTheProgram : public ::testing::Test {
@@ -56,12 +58,14 @@ class MailThroughTheProgram : public ::testing::Test {
     con.Type("x<Esc><Esc><Esc>");
     EXPECT_TRUE(t.Run([&] { MainLoop(app); }));
     EXPECT_TRUE(t.ended);
-    for (const auto& rows : con.screens) {
-      if (rows.back().rfind(" Msg.# 1  of 1", 0) == 0) return rows;
+    for (size_t i = 0; i < con.screens.size(); ++i) {
+      if (con.screens[i].back().rfind(" Msg.# 1  of 1", 0) == 0)
+        return utf8_rows ? con.utf8_screens[i] : con.screens[i];
     }
     ADD_FAILURE() << "the viewer was not shown";
     return {};
   }
+  bool utf8_rows = false;  // ViewerScreen gives the rows as UTF-8
   static bool Shows(const std::vector<std::string>& rows, const std::string& text) {
     return std::find(rows.begin(), rows.end(), text) != rows.end();
   }
@@ -89,12 +93,29 @@ TEST_F(MailThroughTheProgram, Utf8ShownAsCodePage437) {
 }
 
 TEST_F(MailThroughTheProgram, WithoutRemappingTheBytesStay) {
-  auto rows = ViewerScreen(Crlf({"liststart", "charset = UTF8-437.KVL", "startlist = 1",
-                                 "load"}),
+  // The source view on a terminal that does not show UTF-8.
+  con.SetUtf8Terminal(false);
+  auto rows = ViewerScreen(Crlf({"decoded view = 0", "liststart", "charset = UTF8-437.KVL",
+                                 "startlist = 1", "load"}),
                            kUtf8Body);
   EXPECT_TRUE(Shows(rows, "Gr\xc3\xbc\xc3\x9f" "e, caf\xc3\xa9"));
   EXPECT_TRUE(Shows(rows, "soft="));
   EXPECT_TRUE(Shows(rows, "="));
+}
+
+// Without a char-list, UTF-8 text shows as itself on a UTF-8 terminal: in the decoded
+// view, and in the source view of mail without MIME.
+TEST_F(MailThroughTheProgram, Utf8ShownAsItselfWithoutCharList) {
+  for (const char* config : {"", "decoded view = 0\r\n"}) {
+    SCOPED_TRACE(config);
+    utf8_rows = true;
+    auto rows = ViewerScreen(config, kUtf8Body);
+    EXPECT_TRUE(Shows(rows, "Gr\xc3\xbc\xc3\x9f" "e, caf\xc3\xa9"));
+    EXPECT_TRUE(Shows(rows, "\xce\xb1 = \xc2\xbd="));
+    EXPECT_TRUE(Shows(rows, "soft="));
+    con.screens.clear();
+    con.utf8_screens.clear();
+  }
 }
 
 TEST_F(MailThroughTheProgram, Latin1ShownAsCodePage437) {

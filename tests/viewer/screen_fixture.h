@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,12 +14,15 @@
 #include "common/app.h"
 #include "common/keys.h"
 #include "platform/script_console.h"
+#include "reading/line_maker.h"
+#include "reading/reading.h"
 #include "support/test_app.h"
 
 namespace kv::test {
 
 struct Shot {
   std::vector<std::string> rows;               // 1-based, 80 characters each
+  std::vector<std::string> utf8;               // the same rows as UTF-8, trailing blanks removed
   std::vector<std::pair<int, int>> col1_colors;  // fg, bg of column 1 of each row
   int cursor_row = 0, cursor_col = 0;
   std::string Row(int r) const { return rows.at(size_t(r)); }
@@ -36,16 +40,27 @@ class SnapConsole : public ScriptConsole {
     Shot s;
     s.rows.resize(size_t(Rows()) + 1);
     s.col1_colors.resize(size_t(Rows()) + 1);
+    s.utf8.resize(size_t(Rows()) + 1);
     for (int r = 1; r <= Rows(); ++r) {
       s.rows[size_t(r)] = RowText(r);
+      s.utf8[size_t(r)] = RowUtf8Trimmed(r);
       s.col1_colors[size_t(r)] = {At(r, 1).fg, At(r, 1).bg};
     }
     s.cursor_row = Row();
     s.cursor_col = Col();
     shots.push_back(std::move(s));
+    shown_status.push_back(RowText(Rows()));
     return ScriptConsole::WaitKey();
   }
+  void Refresh() override { shown_status.push_back(RowText(Rows())); }
   std::vector<Shot> shots;  // shots[k]: the screen when key k (0-based) was awaited
+  // The status row each time the screen reached the terminal (a refresh or a key wait).
+  std::vector<std::string> shown_status;
+  bool StatusShown(const std::string& text) const {
+    for (const std::string& r : shown_status)
+      if (r.find(text) != std::string::npos) return true;
+    return false;
+  }
 };
 
 // Text colours are 0 on 7; the prompt colours the same pair swapped.
@@ -89,11 +104,35 @@ inline std::string Zeros(long long n, int w) {
 // A display line "line N" in its 80-character field.
 inline std::string LineText(int n) { return "line " + std::to_string(n); }
 
+// The loaded item made of these display lines (cut to 80 characters), as the loader
+// leaves a short item.
+inline void LoadGivenLines(App& app, const std::vector<std::string>& lines) {
+  app.loaded.Release();
+  app.loaded.LongItem = false;
+  app.loaded.CondensedLines = 0;
+  app.loaded.LineCount = app.loaded.ShownLineCount = int(lines.size());
+  if (lines.empty()) return;
+  auto text = std::make_shared<std::string>();
+  for (const std::string& l : lines) *text += l + "\n";
+  MakeRules r;
+  r.width = 80;
+  r.lf_only = true;
+  app.loaded.maker = std::make_shared<LineMaker>(app, text, r);
+  app.loaded.maker->FindEnd(false);
+}
+
 // The loaded item: `count` display lines "line 1" .. "line count".
 inline void LoadLines(App& app, int count) {
-  app.loaded.lines.assign(size_t(count) + 1, std::string());
-  for (int i = 1; i <= count; ++i) app.loaded.lines.Set(size_t(i), Padded(LineText(i), 80));
-  app.loaded.LineCount = app.loaded.ShownLineCount = count;
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i) lines.push_back(Padded(LineText(i), 80));
+  LoadGivenLines(app, lines);
+}
+
+// Display line n of the loaded item becomes text.
+inline void SetLine(App& app, int n, const std::string& text) {
+  std::vector<std::string> lines;
+  for (int i = 1; HasLine(app, i); ++i) lines.push_back(i == n ? text : FetchWholeLine(app, i));
+  LoadGivenLines(app, lines);
 }
 
 inline void SetItems(App& app, int count, int current) {
@@ -150,8 +189,8 @@ inline void SetUpFolder(ScreenApp& t, int n, int current = 1) {
   std::string text;
   for (int i = 1; i <= n; ++i) {
     std::string item = "From: Sender " + std::to_string(i) + "\r\n\r\nBody " + std::to_string(i);
-    item.resize(98, 'x');
-    text += item + "\r\n";  // 100 bytes per item
+    item.resize(95, 'x');
+    text += item + "\r\n.\r\n";  // 100 bytes per item, each a News/Mail item
   }
   t.base.dir.Write("MAIL/BOX.TXT", text);
   t.base.dir.Write("MAIL/BOX.T_X", IndexText(NumberedEntries(n), (long long)text.size()));

@@ -183,7 +183,7 @@ struct LongText : ScreenApp {
     con.Type("<F7>" + what + "<Enter><Enter><Esc>");
     return Run([&] {
       ASSERT_EQ(LoadItem(app), LoadResult::Ok);
-      ASSERT_GT(app.loaded.offsets.size(), 1u);
+      ASSERT_TRUE(app.loaded.LongItem);
       ViewItem(app);
     });
   }
@@ -233,6 +233,9 @@ TEST_P(FindInFolderTest, FindsTheNextItem) {
     EXPECT_EQ(f.Tones(), Tones{kAttentionBeep});
     EXPECT_EQ(f.con.RowTextTrimmed(25),
               " Found in Msg# " + std::to_string(c.found) + " / reading \xfe\xfe\xfe");
+    // On the terminal before the item is read, and the search's own message before it.
+    EXPECT_TRUE(f.con.StatusShown(" Found in Msg# " + std::to_string(c.found) + " / reading"));
+    EXPECT_TRUE(f.con.StatusShown("through whole FOLDER -- please wait"));
   } else {
     EXPECT_EQ(f.app.s.CurrentItem, c.current);
     EXPECT_EQ(f.Tones(), Tones{kErrorBeep});
@@ -254,6 +257,48 @@ INSTANTIATE_TEST_SUITE_P(
                       // Blanks count: the string spans no line end.
                       FolderCase{"WithinALineOnly", 3, "Sender 7 Body", 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Typed in code page 437 (as the terminal hands typed letters over), the text is
+// found where the source has it encoded: quoted-printable, base64, encoded words,
+// another charset, or plain UTF-8 bytes.
+TEST(FindInFolder, FindsTheTextInWhatTheSourceDecodesTo) {
+  const std::string mime = "MIME-Version: 1.0\n";
+  struct {
+    const char* what;
+    std::string item;  // the middle item of three
+    bool found;
+  } cases[] = {
+      {"quoted-printable", mime + "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\nGr=C3=BC=C3=9Fe aus M=C3=BCnchen\n", true},
+      {"soft line break", mime + "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\naus M=C3=BCn=\nchen\n", true},
+      {"base64", mime + "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\nR3LDvMOfZSBhdXMgTcO8bmNoZW4K\n", true},
+      {"latin-1", mime + "Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n\naus M=FCnchen\n", true},
+      {"encoded word", "Subject: =?utf-8?q?Termin_in_M=C3=BCnchen?=\n\nno more\n", true},
+      {"UTF-8 bytes", "Subject: x\n\naus M\xC3\xBCnchen\n", true},
+      {"code page 437 bytes", "Subject: x\n\naus M\x81nchen\n", true},
+      {"in an attachment only", mime + "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nsee\n--b\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\nTcO8bmNoZW4=\n--b--\n", false},
+      {"not there", mime + "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\nM=C3=BCnster\n", false},
+  };
+  for (const auto& c : cases) {
+    for (bool last : {false, true}) {
+      Searcher f(3, 1);
+      std::string text;
+      const std::string items[] = {"From a Mon Jan  1 00:00:00 2024\nSubject: one\n\nfirst\n",
+                                   "From b Mon Jan  1 00:00:00 2024\n" + c.item,
+                                   "From c Mon Jan  1 00:00:00 2024\nSubject: three\n\nthird\n"};
+      // The item is the middle one, or the last, which runs to the end of the file.
+      const int at = last ? 3 : 2;
+      for (int i = 1; i <= 3; ++i) {
+        f.app.items.start[size_t(i)] = int64_t(text.size()) + 1;
+        text += i == at ? items[1] : i == 2 ? items[2] : items[0];
+      }
+      f.app.s.LfOnly = 1;
+      f.base.dir.Write("MAIL/BOX.TXT", text);
+      ASSERT_TRUE(f.View("<C-F7>M\x81nchen<Enter><Enter>" + std::string(c.found ? "" : "<Wait><Esc>"))) << c.what;
+      EXPECT_EQ(f.app.s.CurrentItem, c.found ? at : 1) << c.what << (last ? " (last)" : "");
+      EXPECT_EQ(f.Tones(), Tones{c.found ? kAttentionBeep : kErrorBeep}) << c.what;
+    }
+  }
+}
 
 TEST(FindInFolder, AbortedPromptStays) {
   Searcher f;
@@ -296,15 +341,17 @@ TEST(FindInFolder, LfOnlyFolderIsSearchedLikeCrLf) {
 }
 
 TEST(FindInFolder, FindsAStringAcrossTwoReadBlocks) {
-  // The needle starts 3 bytes before the end of the first 1 MiB block read.
+  // The needle starts 3 bytes before the end of the first 1 MiB block read, which
+  // begins at item 2's start.
   Searcher f(2, 1);
   std::string text = "From: One\r\n\r\nBody\r\n";
   f.app.items.start[2] = int64_t(text.size()) + 1;
+  const size_t at = text.size() + (1u << 20) - 3;  // 0-based
   text += "From: Two\r\n\r\n";
-  const size_t at = (1u << 20) - 3;
   while (text.size() + 144 < at) text += std::string(70, 'y') + "\r\n";
   text += std::string(at - text.size() - 2, 'y') + "\r\n";
   text += "needle\r\n";
+  ASSERT_EQ(text.find("needle"), at);
   f.base.dir.Write("MAIL/BOX.TXT", text);
   ASSERT_TRUE(f.View("<C-F7>needle<Enter><Enter>"));
   EXPECT_EQ(f.app.s.CurrentItem, 2);

@@ -362,6 +362,30 @@ std::string MimeFileName(const std::vector<std::string>& header_lines) {
   return from_type;
 }
 
+std::string MimeBoundary(const std::vector<std::string>& header_lines) {
+  std::string type;
+  for (const std::string& l : header_lines) {
+    if (StartsWithNoCase(l, "content-type:")) type = l;
+    else if (!type.empty() && IsContinuation(l)) type += " " + l;
+    else if (!type.empty()) break;
+  }
+  if (type.empty()) return {};
+  std::string lower;
+  for (char c : type) lower += (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+  if (lower.find("multipart/") == std::string::npos) return {};
+  return Parameter(type, "boundary");
+}
+
+bool HasTransferEncoding(const std::vector<std::string>& header_lines, std::string_view encoding) {
+  for (const std::string& h : header_lines) {
+    if (!StartsWithNoCase(h, "content-transfer-encoding:")) continue;
+    std::string v;
+    for (char c : h.substr(26)) v += (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    if (v.find(encoding) != std::string::npos) return true;
+  }
+  return false;
+}
+
 size_t SkipHeaderBlock(const std::vector<std::string>& lines, size_t from,
                        std::vector<std::string>* header) {
   size_t i = from;

@@ -40,6 +40,13 @@ bool TargetFree(const Target& target, std::string& error);
 // of Content-Type; "" when none. Lines are header lines, continuation lines included.
 std::string MimeFileName(const std::vector<std::string>& header_lines);
 
+// The boundary= of a multipart Content-Type among header lines; "" when none.
+std::string MimeBoundary(const std::vector<std::string>& header_lines);
+
+// Whether the header lines mark their part's body with this transfer encoding
+// ("base64", "quoted-printable").
+bool HasTransferEncoding(const std::vector<std::string>& header_lines, std::string_view encoding);
+
 // Header lines of a MIME part: a run of "Name: value" lines (with their continuation
 // lines) ending at an empty line. Returns the index of the first line after the empty
 // line when lines[from..] starts with such a block, else `from`.

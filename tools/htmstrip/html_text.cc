@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 
+#include "platform/unicode.h"
+
 namespace htmstrip {
 
 namespace {
@@ -422,7 +424,7 @@ std::string CollapseSpace(std::string_view s) {
 
 class Converter {
  public:
-  explicit Converter(size_t width) : out_(width), width_(width) {}
+  Converter(size_t width, bool utf8) : utf8_(utf8), out_(width), width_(width) {}
 
   std::vector<std::string> Run(std::u32string_view page) {
     size_t n = page.size();
@@ -462,12 +464,12 @@ class Converter {
         size_t e = FindEndTag(page, i, t.name);
         std::u32string_view body = page.substr(i, (e == std::u32string_view::npos ? n : e) - i);
         if (t.name == "title" && title_.empty()) {
-          title_ = CollapseSpace(ToCp437(DecodeEntities(body)));
+          title_ = CollapseSpace(Enc(DecodeEntities(body)));
         } else if (t.name == "textarea") {
           AddText(body);
         } else if (t.name == "xmp") {
           out_.Block(1);
-          out_.PreText(ToCp437(body));
+          out_.PreText(Enc(body));
           out_.Block(1);
         }
         if (e == std::u32string_view::npos) break;
@@ -482,9 +484,18 @@ class Converter {
   }
 
  private:
+  // The text as the caller wants it: code page 437 for htmstrip's file, UTF-8 for
+  // the mail reader's decoded view.
+  std::string Enc(std::u32string_view text) const {
+    if (!utf8_) return ToCp437(text);
+    std::string out;
+    for (char32_t c : text) kv::AppendUtf8(out, c == 0xA0 ? U' ' : c);
+    return out;
+  }
+  bool utf8_ = false;
   void AddText(std::u32string_view raw) {
     if (skip_depth_ > 0) return;
-    std::string text = ToCp437(DecodeEntities(raw));
+    std::string text = Enc(DecodeEntities(raw));
     if (pre_depth_ > 0) {
       if (pre_start_) {
         // A line end right after <pre> is not content.
@@ -575,7 +586,7 @@ class Converter {
     } else if (n == "a") {
       CloseLink();
       if (const auto* href = t.Attr("href")) {
-        std::string url = ToCp437(TrimSpace(*href));
+        std::string url = Enc(TrimSpace(*href));
         std::string lower = AsciiLower(std::u32string(TrimSpace(*href)).substr(0, 11));
         if (!url.empty() && url[0] != '#' && lower != "javascript:") {
           link_open_ = true;
@@ -584,7 +595,7 @@ class Converter {
       }
     } else if (n == "img") {
       if (const auto* alt = t.Attr("alt")) {
-        std::string a = CollapseSpace(ToCp437(*alt));
+        std::string a = CollapseSpace(Enc(*alt));
         if (!a.empty()) out_.Text("[" + a + "]");
       }
     } else if (n == "q") {
@@ -889,7 +900,11 @@ PageCharset DetectCharset(std::string_view page) {
 }
 
 std::vector<std::string> HtmlToText(std::u32string_view page, size_t width) {
-  return Converter(width).Run(page);
+  return Converter(width, false).Run(page);
+}
+
+std::vector<std::string> HtmlToUtf8Text(std::u32string_view page, size_t width) {
+  return Converter(width, true).Run(page);
 }
 
 std::string FinishText(const std::vector<std::string>& lines, size_t width) {

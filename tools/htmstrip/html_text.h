@@ -28,6 +28,8 @@ std::u32string DecodeEntities(std::u32string_view text);
 // The page as text lines in code page 437 (no line ends): headings, paragraphs,
 // lists, tables, <pre> kept, links numbered with a reference list at the end.
 std::vector<std::string> HtmlToText(std::u32string_view page, size_t width);
+// The same as UTF-8 lines (their length counted in bytes).
+std::vector<std::string> HtmlToUtf8Text(std::u32string_view page, size_t width);
 
 // Lines of any converter made fit: tabs expanded, control bytes removed, lines longer
 // than `width` wrapped at a blank (else cut), blank lines at both ends dropped, each

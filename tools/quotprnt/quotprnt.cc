@@ -14,7 +14,9 @@ const char* const kUsage =
     "usage: quotprnt INPUT [OUTPUT]\n"
     "Decodes quoted-printable INPUT; lines end with LF. When INPUT holds a MIME part\n"
     "marked quoted-printable (headers included), only that part is decoded, up to the\n"
-    "next boundary line. Trailing blanks are ignored, \"=\" at a line end joins lines.\n"
+    "next line of a boundary declared by a multipart Content-Type before it (without\n"
+    "one: of a boundary whose closing line \"--X--\" follows). Trailing blanks are\n"
+    "ignored, \"=\" at a line end joins lines.\n"
     "Without OUTPUT the name comes from the part's headers (in the working folder, any\n"
     "folder in it dropped), else INPUT's name with .TXT. Only a named OUTPUT replaces\n"
     "an existing file. Exit status: 0 written, 1 nothing written, 2 written but with\n"
@@ -27,33 +29,55 @@ int Hex(char c) {
   return -1;
 }
 
-bool IsQuotedPrintablePart(const std::vector<std::string>& header) {
-  for (const std::string& h : header) {
-    if (!decoder::StartsWithNoCase(h, "content-transfer-encoding:")) continue;
-    std::string v;
-    for (char c : h) v += (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-    if (v.find("quoted-printable") != std::string::npos) return true;
-  }
-  return false;
-}
-
 // The lines to decode: [from, to) and the name from the part's headers.
 struct Part {
   size_t from = 0, to = 0;
   std::string name;
 };
 
+// A line that opens or closes a part of a multipart body whose boundary is one of those
+// declared; other lines beginning with "--" (a signature's "-- Anna") are text.
+bool IsBoundaryLine(const std::string& line, const std::vector<std::string>& boundaries) {
+  for (const std::string& b : boundaries)
+    if (line == "--" + b || line == "--" + b + "--") return true;
+  return false;
+}
+
+// Boundaries whose closing line "--X--" comes after `from`: X a word with a letter or
+// digit in it and no blank.
+std::vector<std::string> ClosedBoundaries(const std::vector<std::string>& lines, size_t from) {
+  std::vector<std::string> found;
+  for (size_t j = from; j < lines.size(); ++j) {
+    const std::string& l = lines[j];
+    if (l.size() < 5 || l.compare(0, 2, "--") != 0 || l.compare(l.size() - 2, 2, "--") != 0) continue;
+    const std::string word = l.substr(2, l.size() - 4);
+    bool alnum = false, blank = false;
+    for (char c : word) {
+      alnum = alnum || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      blank = blank || c == ' ' || c == '\t';
+    }
+    if (alnum && !blank) found.push_back(word);
+  }
+  return found;
+}
+
 Part FindPart(const std::vector<std::string>& lines) {
   Part whole{0, lines.size(), ""};
+  std::vector<std::string> boundaries;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::vector<std::string> header;
     size_t next = decoder::SkipHeaderBlock(lines, i, &header);
-    if (next == i || !IsQuotedPrintablePart(header)) continue;
+    if (next == i) continue;
+    if (std::string b = decoder::MimeBoundary(header); !b.empty()) boundaries.push_back(b);
+    if (!decoder::HasTransferEncoding(header, "quoted-printable")) {
+      i = next - 1;
+      continue;
+    }
     Part p{next, lines.size(), decoder::MimeFileName(header)};
+    // Marked without the header that declares it, a boundary shows by its closing line.
+    if (boundaries.empty()) boundaries = ClosedBoundaries(lines, next);
     for (size_t j = next; j < lines.size(); ++j) {
-      const std::string& l = lines[j];
-      // A boundary line: "--" and a word, no blank in it.
-      if (l.size() > 2 && l.compare(0, 2, "--") == 0 && l.find(' ') == std::string::npos) {
+      if (IsBoundaryLine(lines[j], boundaries)) {
         p.to = j;
         break;
       }

@@ -1,11 +1,13 @@
-// Reading one source: line ends and size, the index check (or text mode), then the
-// item loader with the viewer.
-#include "reading/reading.h"
+#include "frame/item_loop.h"
+
+#include <algorithm>
 
 #include "common/app.h"
 #include "reading/index_file.h"
 #include "reading/item_loader.h"
+#include "reading/reading.h"
 #include "reading/scanner.h"
+#include "viewer/viewer.h"
 
 namespace kv {
 
@@ -47,6 +49,33 @@ void ReadSource(App& app) {
   // reload request (ReloadState 1) or nothing.
   s.ReloadState = 0;
   RunItems(app);
+}
+
+void RunItems(App& app) {
+  Shared& s = app.s;
+  LoadedItem& L = app.loaded;
+  L.stop = false;
+  for (bool first = true;; first = false) {
+    if (first && s.JumpMode == 2) {
+      // The index list opens at once; the item it picks is loaded afterwards.
+      L.Release();
+      L.LineCount = L.ShownLineCount = L.CondensedLines = 0;
+      app.view.pending_index = true;
+    } else {
+      s.CurrentItem = std::clamp(s.CurrentItem, 1, std::max(1, s.ItemCount));
+      if (LoadItem(app) == LoadResult::Leave) break;
+    }
+    ViewItem(app);
+    if (L.stop) break;
+  }
+  L.stop = false;
+  L.Release();
+  L.LineCount = L.ShownLineCount = L.CondensedLines = 0;
+  L.LongItem = false;
+  L.LongItemNotice = false;
+  L.toggled_item = 0;
+  s.LfOnly = 0;
+  CloseSource(app);
 }
 
 }  // namespace kv
