@@ -305,7 +305,7 @@ class Walk {
       return;
     }
     if (ct.value.starts_with("multipart/")) {
-      Multipart(h, ct, body_begin, body_end, depth, show);
+      Multipart(ct, body_begin, body_end, depth, show);
       return;
     }
     const Field* cte = h.Find("Content-Transfer-Encoding");
@@ -344,8 +344,7 @@ class Walk {
     t += '\n';
   }
 
-  void Multipart(const Header& h, const Params& ct, size_t body_begin, size_t body_end, int depth, bool show) {
-    (void)h;
+  void Multipart(const Params& ct, size_t body_begin, size_t body_end, int depth, bool show) {
     const std::string* boundary = ct.Get("boundary");
     if (!boundary || boundary->empty() || boundary->size() > 200) {
       Unsplit(ct, body_begin, body_end, show, "[A multipart without a boundary; shown as it stands]");

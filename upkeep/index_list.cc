@@ -203,7 +203,10 @@ void IndexList::DrawRow(int i) {
                                                kWhoWidth, c_.Utf8Terminal());
       const std::string subject =
           DecodedListField(l2.substr(std::min(l2.size(), size_t(10)), 70), kSubjectWidth, c_.Utf8Terminal());
-      if (!who.empty() && c_.Locate(row, kWhoCol)) c_.WriteUtf8(who);
+      // A number of more than five digits takes its room from the sender's column.
+      const int wide_number = std::max(0, int(std::to_string(n).size()) - 5);
+      if (!who.empty() && c_.Locate(row, kWhoCol + wide_number))
+        c_.WriteUtf8(CutToColumns(who, kWhoWidth - wide_number));
       if (!subject.empty() && c_.Locate(row, kSubjectCol)) c_.WriteUtf8(subject);
     }
   }
