@@ -219,8 +219,11 @@ void IndexList::DrawRows() {
 
 void IndexList::DrawScreen() {
   TitleBar(app_);
-  // A fuzzy folder is called by its own kind, as the viewer's status line does.
-  const std::string kind = s_.ReadingMode == Mode::MailFuzzy ? FormatLabel(app_) : "Mail/News";
+  // A fuzzy folder, an mbox or a Maildir is called by its own kind, as the viewer's
+  // status line does.
+  const bool own = s_.ReadingMode == Mode::MailFuzzy || s_.ReadingMode == Mode::MailMbox ||
+                   (app_.maildir.open && s_.ReadingMode == Mode::FileSeries);
+  const std::string kind = own ? FormatLabel(app_) : "Mail/News";
   c_.Write(NumberText(Count()) + kind + " items in File: " + s_.SourceFile);
   DrawHeadings();
   DrawRows();

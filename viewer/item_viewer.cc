@@ -688,8 +688,8 @@ void DrawViewerStatus(App& app) {
   if (app.loaded.has_decoded) {
     // Which view of a mail item with MIME is shown.
     PromptColors(app);
-    app.con.Locate(app.s.ScreenRows, 59);
-    app.con.Write(app.loaded.decoded ? "[decoded] " : "[source]  ");
+    app.con.Locate(app.s.ScreenRows, 58);
+    app.con.Write(app.loaded.decoded ? " [decoded] " : " [source]  ");
     TextColors(app);
   }
   app.con.Locate(std::clamp(app.view.cursor_row, 1, TextRowsOf(app)), 1);

@@ -245,7 +245,7 @@ TEST(GrownFolder, MboxReopenedAfterMailCame) {
   const size_t at = ShotWithStatus(t, " Msg.# 1  of 3  Type: Mail/mbox  File: C:\\MAIL\\INBOX.MBX");
   ASSERT_LT(at + 4, t.con.shots.size());
   const Shot& list = t.ShotAt(at + 1);
-  EXPECT_EQ(list.Trimmed(2), "  3 Mail/News items in File: C:\\MAIL\\INBOX.MBX");
+  EXPECT_EQ(list.Trimmed(2), "  3 Mail/mbox items in File: C:\\MAIL\\INBOX.MBX");
   EXPECT_NE(list.Row(6).find("a simple multipart"), std::string::npos);
   const Shot& item3 = t.ShotAt(at + 4);
   EXPECT_EQ(item3.Trimmed(4), "Subject: a simple multipart");
