@@ -468,8 +468,10 @@ int ApplyRedo(int fd, const std::string& record, Redo& r) {
         ::close(work);
         return rc;
       }
+      // The last look at the end comes right before the cut: mail a program taking
+      // no lock delivers between the two is cut off, so nothing else may come between.
+      NoteDiskChange();
       if (SizeOf(fd) == size) {
-        NoteDiskChange();
         if (::ftruncate(fd, off_t(r.length)) != 0) return fail(errno);
         break;
       }

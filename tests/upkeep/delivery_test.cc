@@ -245,14 +245,21 @@ TEST_P(DeliveryRace, DeliveredMailIsKeptOnce) {
   }
 }
 
+std::string RaceName(const ::testing::TestParamInfo<std::tuple<Lock, Gone, Kind>>& info) {
+  return std::string(std::get<2>(info.param).name) + "_" + LockName(std::get<0>(info.param)) + "_" +
+         std::get<1>(info.param).name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Rewrite, DeliveryRace,
-                         ::testing::Combine(::testing::Values(Lock::None, Lock::NameLock, Lock::Fcntl,
-                                                              Lock::Flock, Lock::NameLockFcntl),
+                         ::testing::Combine(::testing::Values(Lock::NameLock, Lock::Fcntl, Lock::Flock,
+                                                              Lock::NameLockFcntl),
                                             ::testing::ValuesIn(kGones), ::testing::Values(kNews, kMbox)),
-                         [](const auto& info) {
-                           return std::string(std::get<2>(info.param).name) + "_" +
-                                  LockName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
-                         });
+                         RaceName);
+// A program that takes no lock, against the flush whose text changes near the start.
+INSTANTIATE_TEST_SUITE_P(RewriteNoLock, DeliveryRace,
+                         ::testing::Combine(::testing::Values(Lock::None), ::testing::Values(kNearTheStart),
+                                            ::testing::Values(kNews, kMbox)),
+                         RaceName);
 
 // The folder keeps its inode: its hard links, owner and attributes stay with it.
 TEST(Delivery, FlushKeepsTheFolderFile) {
