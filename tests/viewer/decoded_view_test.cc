@@ -60,11 +60,60 @@ const std::string kPlainMail = Crlf({
     ".",
 });
 
+// Made with Python's email package (set_content, charset utf-8, quoted-printable).
+const std::string kCyrillicQpMail = Crlf({
+    "From: Ivan <ivan@example.ru>",
+    "To: me@example.org",
+    "Subject: =?utf-8?b?0J7RgtGH0ZHRgg==?=",
+    "Date: Thu, 04 Jan 2024 09:00:00 +0300",
+    "Content-Type: text/plain; charset=\"utf-8\"",
+    "Content-Transfer-Encoding: quoted-printable",
+    "MIME-Version: 1.0",
+    "",
+    "=D0=97=D0=B4=D1=80=D0=B0=D0=B2=D1=81=D1=82=D0=B2=D1=83=D0=B9=D1=82=D0=B5, =D0=",
+    "=BA=D0=BE=D0=BB=D0=BB=D0=B5=D0=B3=D0=B8! =D0=9E=D1=82=D1=87=D1=91=D1=82 =D0=",
+    "=B7=D0=B0 =D0=BF=D1=80=D0=BE=D1=88=D0=BB=D1=83=D1=8E =D0=BD=D0=B5=D0=B4=D0=B5=",
+    "=D0=BB=D1=8E =D0=B3=D0=BE=D1=82=D0=BE=D0=B2: =D0=BC=D1=8B =D0=BF=D1=80=D0=BE=",
+    "=D0=B2=D0=B5=D1=80=D0=B8=D0=BB=D0=B8 =D0=B2=D1=81=D0=B5 =D0=BF=D0=B5=D1=80=D0=",
+    "=B5=D0=B2=D0=BE=D0=B4=D1=8B, =D0=B8=D1=81=D0=BF=D1=80=D0=B0=D0=B2=D0=B8=D0=BB=",
+    "=D0=B8 =D0=BE=D1=88=D0=B8=D0=B1=D0=BA=D0=B8 =D0=B2 =D0=BF=D0=B8=D1=81=D1=8C=",
+    "=D0=BC=D0=B0=D1=85 =D0=B8 =D0=BE=D0=B1=D0=BD=D0=BE=D0=B2=D0=B8=D0=BB=D0=B8 =",
+    "=D1=81=D0=BF=D0=B8=D1=81=D0=BE=D0=BA =D0=B0=D0=B4=D1=80=D0=B5=D1=81=D0=BE=D0=",
+    "=B2 =D0=B4=D0=BB=D1=8F =D1=80=D0=B0=D1=81=D1=81=D1=8B=D0=BB=D0=BA=D0=B8. =D0=",
+    "=A1=D0=BB=D0=B5=D0=B4=D1=83=D1=8E=D1=89=D0=B0=D1=8F =D0=B2=D1=81=D1=82=D1=80=",
+    "=D0=B5=D1=87=D0=B0 =D0=B1=D1=83=D0=B4=D0=B5=D1=82 =D0=B2 =D0=BF=D0=BE=D0=BD=",
+    "=D0=B5=D0=B4=D0=B5=D0=BB=D1=8C=D0=BD=D0=B8=D0=BA.",
+    ".",
+});
+// What Python's email package decodes from its body (get_content).
+const char* kCyrillicBody =
+    "\xd0\x97\xd0\xb4\xd1\x80\xd0\xb0\xd0\xb2\xd1\x81\xd1\x82\xd0\xb2\xd1\x83\xd0\xb9\xd1\x82\xd0\xb5, "
+    "\xd0\xba\xd0\xbe\xd0\xbb\xd0\xbb\xd0\xb5\xd0\xb3\xd0\xb8! "
+    "\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82 \xd0\xb7\xd0\xb0 "
+    "\xd0\xbf\xd1\x80\xd0\xbe\xd1\x88\xd0\xbb\xd1\x83\xd1\x8e "
+    "\xd0\xbd\xd0\xb5\xd0\xb4\xd0\xb5\xd0\xbb\xd1\x8e "
+    "\xd0\xb3\xd0\xbe\xd1\x82\xd0\xbe\xd0\xb2: \xd0\xbc\xd1\x8b "
+    "\xd0\xbf\xd1\x80\xd0\xbe\xd0\xb2\xd0\xb5\xd1\x80\xd0\xb8\xd0\xbb\xd0\xb8 "
+    "\xd0\xb2\xd1\x81\xd0\xb5 "
+    "\xd0\xbf\xd0\xb5\xd1\x80\xd0\xb5\xd0\xb2\xd0\xbe\xd0\xb4\xd1\x8b, "
+    "\xd0\xb8\xd1\x81\xd0\xbf\xd1\x80\xd0\xb0\xd0\xb2\xd0\xb8\xd0\xbb\xd0\xb8 "
+    "\xd0\xbe\xd1\x88\xd0\xb8\xd0\xb1\xd0\xba\xd0\xb8 \xd0\xb2 "
+    "\xd0\xbf\xd0\xb8\xd1\x81\xd1\x8c\xd0\xbc\xd0\xb0\xd1\x85 \xd0\xb8 "
+    "\xd0\xbe\xd0\xb1\xd0\xbd\xd0\xbe\xd0\xb2\xd0\xb8\xd0\xbb\xd0\xb8 "
+    "\xd1\x81\xd0\xbf\xd0\xb8\xd1\x81\xd0\xbe\xd0\xba "
+    "\xd0\xb0\xd0\xb4\xd1\x80\xd0\xb5\xd1\x81\xd0\xbe\xd0\xb2 "
+    "\xd0\xb4\xd0\xbb\xd1\x8f "
+    "\xd1\x80\xd0\xb0\xd1\x81\xd1\x81\xd1\x8b\xd0\xbb\xd0\xba\xd0\xb8. "
+    "\xd0\xa1\xd0\xbb\xd0\xb5\xd0\xb4\xd1\x83\xd1\x8e\xd1\x89\xd0\xb0\xd1\x8f "
+    "\xd0\xb2\xd1\x81\xd1\x82\xd1\x80\xd0\xb5\xd1\x87\xd0\xb0 "
+    "\xd0\xb1\xd1\x83\xd0\xb4\xd0\xb5\xd1\x82 \xd0\xb2 "
+    "\xd0\xbf\xd0\xbe\xd0\xbd\xd0\xb5\xd0\xb4\xd0\xb5\xd0\xbb\xd1\x8c\xd0\xbd\xd0\xb8\xd0\xba.";
+
 const char* kGruss = "Gr\xc3\xbc\xc3\x9f" "e aus M\xc3\xbcnchen \xe2\x80\x93 Termin";
 
 struct Decoded : ScreenApp {
-  Decoded() {
-    base.dir.Write("BOX.TXT", kQpMail + kBase64Mail + kPlainMail);
+  explicit Decoded(const std::string& folder = kQpMail + kBase64Mail + kPlainMail, int items = 3) {
+    base.dir.Write("BOX.TXT", folder);
     app.s.SourceFile = "C:\\BOX.TXT";
     app.s.ReadingMode = Mode::MailNews;
     app.s.CurrentPath = "C:\\";
@@ -72,7 +121,7 @@ struct Decoded : ScreenApp {
       FindIndex(app);
       IndexCheck(app);
     }));
-    EXPECT_EQ(app.s.ItemCount, 3);
+    EXPECT_EQ(app.s.ItemCount, items);
   }
   // Item k loaded and shown; then the keys. The rows of the last screen as UTF-8.
   std::vector<std::string> View(int k, const std::string& keys = "") {
@@ -167,6 +216,44 @@ TEST(DecodedView, FindAndQuotingUseTheLinesShown) {
   EXPECT_EQ(out.find("=C3"), std::string::npos) << out;
   EXPECT_EQ(out.rfind(std::string("> ") + kGruss, 0), 0u) << out;
   EXPECT_NE(out.find("Freitag, danke."), std::string::npos) << out;
+}
+
+// Quoted lines of Cyrillic text fill the reply line length in screen columns, as ASCII
+// lines do: each is at most that wide, and the next word would not have fitted.
+TEST(DecodedView, QuotedUtf8LinesFillTheLineLengthInColumns) {
+  Decoded t(kCyrillicQpMail, 1);
+  t.app.s.WrapLines = 1;
+  t.app.s.ReplyLineLength = 50;
+  const auto rows = t.View(1);
+  ASSERT_TRUE(ShowsDecodedView(t.app));
+  ASSERT_EQ(rows[8], "\xd0\xa1\xd0\xbb\xd0\xb5\xd0\xb4\xd1\x83\xd1\x8e\xd1\x89\xd0\xb0\xd1\x8f "
+                     "\xd0\xb2\xd1\x81\xd1\x82\xd1\x80\xd0\xb5\xd1\x87\xd0\xb0 \xd0\xb1\xd1\x83\xd0\xb4\xd0\xb5\xd1\x82 "
+                     "\xd0\xb2 \xd0\xbf\xd0\xbe\xd0\xbd\xd0\xb5\xd0\xb4\xd0\xb5\xd0\xbb\xd1\x8c\xd0\xbd\xd0\xb8\xd0\xba.");
+  t.base.dir.Write("OUT.TXT", "");
+  t.app.view.output_file = "C:\\OUT.TXT";
+  t.app.view.reply_mode = true;
+  t.app.view.block_start = 6;
+  t.app.view.block_end = 8;
+  t.app.view.block_marked = true;
+  ASSERT_TRUE(t.Run([&] { AppendQuotedLines(t.app); }));
+  std::vector<std::string> quoted;
+  const std::string out = t.base.dir.Read("OUT.TXT");
+  for (size_t at = 0, end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2)
+    quoted.push_back(out.substr(at, end - at));
+  ASSERT_GE(quoted.size(), 3u) << out;
+  std::string words;
+  for (size_t i = 0; i < quoted.size(); ++i) {
+    ASSERT_EQ(quoted[i].rfind("> ", 0), 0u) << quoted[i];
+    const std::string text = quoted[i].substr(2);
+    words += text;
+    EXPECT_LE(TextColumns(text), 50) << text;
+    if (i + 1 < quoted.size()) {
+      const std::string next = quoted[i + 1].substr(2);
+      const std::string first_word = next.substr(0, next.find(' ') + 1);
+      EXPECT_GE(TextColumns(text) + TextColumns(first_word), 50) << text << " | " << first_word;
+    }
+  }
+  EXPECT_EQ(words, kCyrillicBody);
 }
 
 }  // namespace
