@@ -65,19 +65,37 @@ void Console::Write(std::string_view text) {
 void Console::Put(char32_t ch) {
   // Half of a wide character written over takes the other half with it.
   Cell& cell = CellAt(row_, col_);
-  if (cell.ch == kWideTail && ch != kWideTail && col_ > 1) CellAt(row_, col_ - 1).ch = U' ';
-  if (col_ < kScreenCols && CellAt(row_, col_ + 1).ch == kWideTail) CellAt(row_, col_ + 1).ch = U' ';
+  auto blank = [](Cell& c) { c = Cell{U' ', c.fg, c.bg}; };
+  if (cell.ch == kWideTail && ch != kWideTail && col_ > 1) blank(CellAt(row_, col_ - 1));
+  if (col_ < kScreenCols && CellAt(row_, col_ + 1).ch == kWideTail) blank(CellAt(row_, col_ + 1));
   cell = Cell{ch, uint8_t(fg_), uint8_t(bg_)};
   ++col_;
 }
 
+void Console::AddMark(char32_t mark) {
+  int c = col_ - 1;
+  if (c >= 1 && CellAt(row_, c).ch == kWideTail) --c;
+  if (c < 1) return;
+  for (char32_t& m : CellAt(row_, c).marks) {
+    if (m == 0) {
+      m = mark;
+      return;
+    }
+  }
+}
+
 void Console::WriteUtf8(std::string_view text) {
   if (!text.empty() && col_ <= kScreenCols) used_rows_ = std::max(used_rows_, row_);
-  for (size_t i = 0; i < text.size() && col_ <= kScreenCols;) {
+  for (size_t i = 0; i < text.size();) {
     char32_t c = NextCodePoint(text, i);
     if (c < 32 || c == 127) c = Cp437ToUnicode(static_cast<unsigned char>(c));
     const int w = CharColumns(c);
-    if (w == 0) continue;
+    if (w == 0) {
+      // Marks after the last character that fits still belong to it.
+      if (IsCombiningMark(c)) AddMark(c);
+      continue;
+    }
+    if (col_ > kScreenCols) break;
     if (w == 2) {
       if (col_ == kScreenCols) break;
       Put(c);
@@ -124,8 +142,11 @@ std::string Console::RowText(int row) const {
 std::string Console::RowUtf8(int row) const {
   std::string s;
   for (int c = 1; c <= kScreenCols; ++c) {
-    const char32_t ch = At(row, c).ch;
-    if (ch != kWideTail) AppendUtf8(s, ch);
+    const Cell& cell = At(row, c);
+    if (cell.ch == kWideTail) continue;
+    AppendUtf8(s, cell.ch);
+    for (char32_t m : cell.marks)
+      if (m != 0) AppendUtf8(s, m);
   }
   return s;
 }

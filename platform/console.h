@@ -35,10 +35,13 @@ struct ProgramEnd {
   int code = 0;
 };
 
+constexpr int kCellMarks = 3;  // combining marks a cell keeps after its character
+
 struct Cell {
   char32_t ch = ' ';  // a Unicode code point, or kWideTail
   uint8_t fg = 7;
   uint8_t bg = 0;
+  char32_t marks[kCellMarks] = {};  // combining marks drawn over ch, 0 where none
   bool operator==(const Cell&) const = default;
 };
 
@@ -67,7 +70,8 @@ class Console {
   void Column(int col);                  // column on the current row
   void Write(std::string_view text);     // code page 437 bytes; clipped at column 80; cursor moves on
   // UTF-8 text: a wide character takes two cells (left out when only one is left),
-  // combining marks are dropped, control characters show as Write shows them.
+  // combining marks join the cell before them (dropped at a row's start or beyond
+  // kCellMarks), control characters show as Write shows them.
   void WriteUtf8(std::string_view text);
   void WriteLine(std::string_view text = {});  // then to column 1 of the next row, scrolling below the last
   void BlankRow();                       // 80 blanks at column 1 of the current row, no scroll
@@ -83,7 +87,7 @@ class Console {
   // The 80 cells of a row as code page 437 bytes ('?' for a cell it has no byte for).
   std::string RowText(int row) const;
   std::string RowTextTrimmed(int row) const;  // without trailing blanks
-  std::string RowUtf8(int row) const;    // the row as UTF-8, trailing blanks kept
+  std::string RowUtf8(int row) const;    // the row as UTF-8 with its marks, trailing blanks kept
   std::string RowUtf8Trimmed(int row) const;
   // Whether the terminal shows UTF-8 (else decoded text gets stand-ins).
   bool Utf8Terminal() const { return utf8_terminal_; }
@@ -110,6 +114,7 @@ class Console {
   Cell& CellAt(int row, int col);
   void ScrollUp();
   void Put(char32_t ch);
+  void AddMark(char32_t mark);
 
   int rows_;
   std::vector<Cell> cells_;
