@@ -107,6 +107,12 @@ class Console {
   // Line input at the cursor: printable keys, Backspace, Del, Left, Right, Home,
   // End; ENTER accepts, ESC gives "". The text shown is cut to the row's end.
   std::string LineInput(std::string_view prompt, std::string_view initial = {});
+  // The same for UTF-8 text (search strings): a code page 437 key enters as its
+  // character, a key outside it as the UTF-8 the terminal sent; edited by character
+  // and shown in screen columns. Returns UTF-8.
+  std::string TextInput(std::string_view prompt, std::string_view initial = {});
+  // Whether a text input waits for keys, so keys outside code page 437 are wanted.
+  bool TextKeysWanted() const { return text_keys_; }
   // Number input: the number at the start of the answer, rounded; empty gives 0.
   int NumberInput(std::string_view prompt);
 
@@ -115,6 +121,7 @@ class Console {
   void ScrollUp();
   void Put(char32_t ch);
   void AddMark(char32_t mark);
+  std::u32string EditLine(std::string_view prompt, std::u32string text, bool utf8);
 
   int rows_;
   std::vector<Cell> cells_;
@@ -123,6 +130,7 @@ class Console {
   int fg_ = 7, bg_ = 0;
   bool cursor_visible_ = true;
   bool utf8_terminal_ = true;
+  bool text_keys_ = false;
 };
 
 // Number at the start of a text, rounded ("12.6abc" -> 13, "x" -> 0).

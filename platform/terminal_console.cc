@@ -572,6 +572,9 @@ bool TerminalConsole::Impl::ReadKey(TerminalConsole& con, int timeout_ms, std::s
   }
   if (ch != 27) {
     out = DecodeCursesKey(int(ch), false, im.verase);
+    // A character outside code page 437 only means something to a text input; every
+    // other prompt drops it, as it always did.
+    if (out.size() > 1 && out[0] != '\0' && !con.TextKeysWanted()) out.clear();
     return true;
   }
   // ESC: curses has waited its escape delay, so what follows at once belongs to it.
@@ -599,6 +602,7 @@ bool TerminalConsole::Impl::ReadKey(TerminalConsole& con, int timeout_ms, std::s
     seq += char(ch);
     if (EscapeSequenceComplete(seq)) {
       out = DecodeEscapeSequence(seq);
+      if (out.size() > 1 && out[0] != '\0' && !con.TextKeysWanted()) out.clear();
       return true;
     }
   }

@@ -499,7 +499,7 @@ void IndexList::CopyItem() {
 
 // First entry of items first..last whose line 1 or line 2 holds `text`; 0 when none.
 // Reads the index file in blocks of entries: a search looks at every entry once.
-int FindEntry(App& app, int first, int last, const std::string& text) {
+int FindEntry(App& app, int first, int last, const SearchForms& text) {
   const Shared& s = app.s;
   if (!s.IndexPresent || s.IndexFileName.empty() || first > last) return 0;
   DosFile f;
@@ -514,8 +514,7 @@ int FindEntry(App& app, int first, int last, const std::string& text) {
     for (int i = 0; i < whole; ++i) {
       std::string_view line1(buf.data() + size_t(i) * kEntry, 80);
       std::string_view line2(buf.data() + size_t(i) * kEntry + 82, 80);
-      if (line1.find(text) != std::string_view::npos || line2.find(text) != std::string_view::npos)
-        return int(n + i);
+      if (text.InLine(line1, false) || text.InLine(line2, false)) return int(n + i);
     }
     if (whole < want) return 0;  // the file ends early: no more entries to read
   }
@@ -527,7 +526,7 @@ void IndexList::SearchIndex() {
     NavLine();
     return;
   }
-  const std::string& text = app_.view.search;
+  const SearchForms text = SearchText(app_);
   const int n = Count();
   const int start = std::clamp(s_.CurrentItem, 1, n);
   int found = 0;
