@@ -109,6 +109,13 @@ const char* kCyrillicBody =
     "\xd0\xb1\xd1\x83\xd0\xb4\xd0\xb5\xd1\x82 \xd0\xb2 "
     "\xd0\xbf\xd0\xbe\xd0\xbd\xd0\xb5\xd0\xb4\xd0\xb5\xd0\xbb\xd1\x8c\xd0\xbd\xd0\xb8\xd0\xba.";
 
+// Made with Python's email package: set_content in KOI8-R, 8bit.
+const std::string kKoi8Mail =
+    "From: olga@example.ru\r\nTo: me@example.org\r\nSubject: hi\r\n"
+    "Date: Fri, 05 Jan 2024 09:00:00 +0300\r\nContent-Type: text/plain; charset=\"koi8-r\"\r\n"
+    "Content-Transfer-Encoding: 8bit\r\nMIME-Version: 1.0\r\n\r\n"
+    "\xe4\xcf\xc2\xd2\xd9\xca \xc4\xc5\xce\xd8!\r\n\xf0\xd2\xc9\xd7\xc5\xd4 \xc9\xda \xed\xcf\xd3\xcb\xd7\xd9.\r\n.\r\n";
+
 const char* kGruss = "Gr\xc3\xbc\xc3\x9f" "e aus M\xc3\xbcnchen \xe2\x80\x93 Termin";
 
 struct Decoded : ScreenApp {
@@ -254,6 +261,40 @@ TEST(DecodedView, QuotedUtf8LinesFillTheLineLengthInColumns) {
     }
   }
   EXPECT_EQ(words, kCyrillicBody);
+}
+
+// Find in Item with a search string typed on a UTF-8 terminal: Cyrillic and wide
+// characters are shown on the input row and found in the lines of the decoded view.
+TEST(DecodedView, FindInItemTypedInCyrillicAndJapanese) {
+  const std::string privet = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";
+  const std::string nihongo = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e";
+  struct {
+    int item;
+    std::string typed;
+    int at;            // the line found,
+    std::string line;  // which holds what Python's email decodes there
+  } cases[] = {
+      {1, privet, 7, privet + " \xd0\xb8\xd0\xb7 \xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd1\x8b."},
+      {2, nihongo, 6, nihongo + "\xe3\x81\xae\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88"},
+  };
+  for (const auto& c : cases) {
+    Decoded t(kKoi8Mail + kBase64Mail, 2);
+    t.app.view.cursor_row = 2;  // the search starts below the cursor's line
+    const auto rows = t.View(c.item, "<F7><u:" + c.typed + "><Enter><Enter>");
+    ASSERT_TRUE(ShowsDecodedView(t.app));
+    // The input row as typed, the cursor after it in screen columns; then the string
+    // shown for confirmation.
+    const size_t n = t.con.shots.size();
+    ASSERT_GE(n, 3u);
+    const Shot& typing = t.ShotAt(n - 3);
+    EXPECT_EQ(typing.utf8[25], " Enter search string: " + c.typed) << c.typed;
+    EXPECT_EQ(typing.cursor_col, 23 + TextColumns(c.typed)) << c.typed;
+    EXPECT_EQ(t.ShotAt(n - 2).utf8[25].substr(0, 21 + c.typed.size()),
+              " String (in ITEM): \"" + c.typed + "\"") << c.typed;
+    EXPECT_EQ(t.app.view.top + t.app.view.cursor_row, c.at) << c.typed;
+    EXPECT_EQ(rows[size_t(c.at - t.app.view.top)], c.line) << c.typed;
+    EXPECT_EQ(t.Tones().back(), (std::pair<int, int>{400, 2})) << c.typed;
+  }
 }
 
 }  // namespace
