@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: unit and screen tests,
-# terminal tests under tmux, then the unit tests again under ASan and UBSan, then a short
-# fixed run of each fuzz target.
+# terminal tests under tmux, the Debian package, then the unit tests again under ASan
+# and UBSan, then a short fixed run of each fuzz target.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-"$here/scripts/ensure-packages.sh"
+"$here/scripts/ensure-packages.sh" --test
 jobs="$(nproc)"
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$here/build" -j"$jobs"
 (cd "$here/build" && ctest --output-on-failure -j"$jobs")
+# The Debian package: built, checked with lintian, installed, run and removed.
+"$here/scripts/test-package.sh"
 cmake -S "$here" -B "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKOVALIN_SANITIZE=ON >/dev/null
 cmake --build "$here/build-asan" -j"$jobs"
 (cd "$here/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

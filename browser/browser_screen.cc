@@ -312,10 +312,12 @@ std::string ReadKey(App& app) {
     --app.s.CursorRestoreCount;
     k = key::kDown;
   } else {
-    app.con.FlushKeys();
+    // No flush first: keys typed ahead or pasted in one burst are the user's too.
     k = app.con.WaitKey();
   }
   k = TranslateKey(app.keys, kBrowserBlock, k);
+  // Letters choose drives here, and the browser has no search: only "?" is a habit.
+  if (k == "?") k = key::kSpace;
   if (k == key::kCtrlBackspace) throw ProgramEnd{};
   return k;
 }
@@ -394,6 +396,9 @@ Outcome HandleKey(App& app, View& v, const std::string& k) {
     AfterOperation(app, v, DosShell(app));
   } else if (k == key::F(8)) {
     Settings(app, v);
+  } else if (k == key::CtrlF(8)) {
+    SaveSetup(app);
+    WriteKeyLines(app);
   } else if (k == key::CtrlF(2)) {
     RemapPrompt(app);
     WriteKeyLines(app);

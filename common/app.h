@@ -36,6 +36,8 @@ struct App {
   CharList charlist;
 
   std::string command_line;        // as given, before parsing
+  std::string config_file;         // the configuration file read at start-up, "" if none
+  bool rows_auto = false;          // its screen height is "auto"
   // "Free memory" for one item load; tests lower it to reach the limits.
   int64_t memory_budget = LoadMemoryBudget(AvailableMemory());
 };

@@ -69,6 +69,7 @@ void SetUpKeyTables(App& app) {
   SearchPath(app);
   std::string found = app.s.BrowseSpec;
   app.s.BrowseSpec.clear();
+  if (found.empty()) found = FindInUserConfig(app, app.s.HotkeysFile);
   if (found.empty()) return;
   app.s.HotkeysFile = found;
   LoadHotkeys(app, found);
@@ -118,6 +119,13 @@ void Rebind(KeyTables& k) {
       }
     }
   }
+}
+
+std::string HabitKey(const std::string& k, const std::string& search) {
+  if (k == "/" && !search.empty()) return search;
+  if (k == "?") return key::kSpace;
+  if (k == "q") return key::kEsc;
+  return k;
 }
 
 std::string TranslateKey(const KeyTables& k, int base, const std::string& key) {

@@ -29,6 +29,10 @@ void LoadHotkeys(App& app, const std::string& dos_name);
 void Rebind(KeyTables& k);
 // The key as the screen with context base `base` should act on it.
 std::string TranslateKey(const KeyTables& k, int base, const std::string& key);
+// Keys users bring from other programs, for a screen that binds nothing to them:
+// "/" is the screen's search key `search` (none when empty), "?" the key help (SPACE),
+// "q" leaves as ESC does. Any other key comes back as it is.
+std::string HabitKey(const std::string& k, const std::string& search);
 // KeyLabels(index) without trailing blanks.
 std::string Label(const App& app, int index);
 

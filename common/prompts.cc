@@ -205,6 +205,38 @@ static bool NormalFileFound(App& app, const std::string& pattern) {
   return app.fs.FindFirst(pattern, 0, e) == 0;
 }
 
+std::string XdgHostFolder(const App& app, const char* variable, const char* fallback) {
+  std::string base = app.fs.Env(variable);
+  // A relative value is no XDG folder at all.
+  if (base.empty() || base[0] != '/') {
+    const std::string home = app.fs.Env("HOME");
+    if (home.empty() || home[0] != '/') return {};
+    base = home + "/" + fallback;
+  }
+  return base + "/kovalin";
+}
+
+std::string UserConfigHostFolder(const App& app) {
+  return XdgHostFolder(app, "XDG_CONFIG_HOME", ".config");
+}
+
+std::string UserConfigFolder(App& app) {
+  const std::string host = UserConfigHostFolder(app);
+  if (host.empty()) return {};
+  std::string dos = app.fs.ToDos(host);
+  if (dos.empty()) return {};
+  if (dos.back() != '\\') dos += '\\';
+  return dos;
+}
+
+std::string FindInUserConfig(App& app, const std::string& name) {
+  // Only a bare name: one with a folder of its own is looked up there alone.
+  if (name.empty() || name.find_first_of("\\:") != std::string::npos) return {};
+  const std::string folder = UserConfigFolder(app);
+  if (folder.empty() || !NormalFileFound(app, folder + name)) return {};
+  return folder + name;
+}
+
 void SearchPath(App& app) {
   std::string name = app.s.BrowseSpec;
   app.s.BrowseSpec.clear();

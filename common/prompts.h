@@ -60,6 +60,16 @@ void SplitPath(App& app);
 // BrowseSpec = where it was found (directory + name) or "".
 void SearchPath(App& app);
 
+// Our folder under an XDG base folder: $`variable`/kovalin, else
+// $HOME/`fallback`/kovalin, as a host path; "" when neither is set.
+std::string XdgHostFolder(const App& app, const char* variable, const char* fallback);
+// The user's own configuration folder, $XDG_CONFIG_HOME/kovalin (else
+// ~/.config/kovalin), as a DOS name with a trailing backslash; "" when neither is set.
+std::string UserConfigFolder(App& app);
+std::string UserConfigHostFolder(const App& app);  // the same as a host path
+// The name in that folder when a file of that name is there, else "".
+std::string FindInUserConfig(App& app, const std::string& name);
+
 // Ctrl+F1 everywhere: the screen cleared in the text colours, the notice, then the
 // user's shell; the caller redraws.
 void ShellWithNotice(App& app);

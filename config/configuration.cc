@@ -143,7 +143,9 @@ void TakeLine(Reading& r, const std::string& line) {
   } else if (is("decoded view")) {
     s.DecodedView = n > 0;
   } else if (is("height of s")) {
-    s.ScreenRows = std::clamp(n, 10, 50);
+    // "auto": every row of the terminal, up to 50 (start-up fits the height to it).
+    r.app.rows_auto = Lower(Trim(value)).rfind("auto", 0) == 0;
+    s.ScreenRows = r.app.rows_auto ? 50 : std::clamp(n, 10, 50);
     s.TextRows = s.ScreenRows - 1;
   } else if (is("print")) {
     s.PrinterDevice = PrinterFrom(value, s.PrinterDevice);
@@ -224,26 +226,38 @@ void ReadLines(Reading& r) {
   }
 }
 
-// The configuration in the current directory, else along the search path.
-bool OpenConfiguration(App& app, DosFile& f) {
+// The configuration in the current directory, else along the search path, else in the
+// user's configuration folder; `name` is the file found.
+bool OpenConfiguration(App& app, DosFile& f, std::string& name) {
   if (app.fs.Open("kvl-conf.kvl", OpenMode::Read, f) == 0) {
     char byte;
     size_t got = 0;
-    if (f.ReadAt(1, &byte, 1, got) == 0) return true;
+    if (f.ReadAt(1, &byte, 1, got) == 0) {
+      // The full name: the start directory may not stay the current one.
+      const std::string dir = app.fs.CurrentDir();
+      name = std::string(1, app.fs.CurrentDrive()) + ":\\" + dir + (dir.empty() ? "" : "\\") +
+             "kvl-conf.kvl";
+      return true;
+    }
     f.Close();
   }
   app.s.BrowseSpec = "kvl-conf.kvl";
   SearchPath(app);
-  const std::string found = app.s.BrowseSpec;
+  std::string found = app.s.BrowseSpec;
   app.s.BrowseSpec.clear();
-  return !found.empty() && app.fs.Open(found, OpenMode::Read, f) == 0;
+  // After the places an existing setup uses, the user's XDG configuration folder.
+  if (found.empty()) found = FindInUserConfig(app, "kvl-conf.kvl");
+  if (found.empty() || app.fs.Open(found, OpenMode::Read, f) != 0) return false;
+  name = found;
+  return true;
 }
 
 }  // namespace
 
 void ReadConfiguration(App& app) {
   DosFile f;
-  if (OpenConfiguration(app, f)) {
+  app.config_file.clear();
+  if (OpenConfiguration(app, f, app.config_file)) {
     LineReader in(&f);
     Reading r{app, in};
     ReadLines(r);

@@ -95,10 +95,15 @@ CommandRunner::CommandRunner(DosFs& fs, Console& con) : fs_(fs), con_(con) {
     if (!dir.empty()) {
       helper_dirs_.push_back(dir);
       helper_dirs_.push_back(dir + "/../libexec/kovalin");
+      data_dirs_.push_back(dir);
+      data_dirs_.push_back(dir + "/../share/kovalin");
     }
   }
 #ifdef KOVALIN_LIBEXEC_SUBDIR
   helper_dirs_.push_back(KOVALIN_LIBEXEC_SUBDIR);
+#endif
+#ifdef KOVALIN_DATA_SUBDIR
+  data_dirs_.push_back(KOVALIN_DATA_SUBDIR);
 #endif
 }
 
@@ -133,6 +138,9 @@ std::string CommandRunner::FindProgram(const std::string& name) const {
   for (const auto& n : names)
     for (const auto& d : dirs)
       if (std::string p = FindIn(d, n, any_ext); !p.empty()) return p;
+  // Your own program of that name always comes first; ours is only the example.
+  for (const auto& d : data_dirs_)
+    if (std::string p = FindIn(d, base + ".sample", false); !p.empty()) return p;
   return {};
 }
 

@@ -26,10 +26,16 @@ class CommandRunner {
   // Folders searched before PATH for our own helper programs (added ones first).
   void AddHelperDir(std::string host_dir);
   const std::vector<std::string>& HelperDirs() const { return helper_dirs_; }
+  // Folders of the files we ship that are not programs (char-lists, samples): the
+  // executable's own folder (the build tree), ../share/kovalin beside it and the
+  // install prefix's.
+  const std::vector<std::string>& DataDirs() const { return data_dirs_; }
+  void AddDataDir(std::string host_dir) { data_dirs_.insert(data_dirs_.begin(), std::move(host_dir)); }
   // Host path of a program found on the helper folders and PATH without regard to
   // case ("HTMSTRIP" finds htmstrip, "EDIT.COM" finds edit, "uxdecode.*" also finds
   // uxdecode.sh); "" when not found. Only absolute PATH entries count: never the
-  // working folder. Only executable regular files are found.
+  // working folder. Only executable regular files are found. A program found nowhere
+  // runs as the shipped example of that name ("GetHook2.sample" in a data folder).
   std::string FindProgram(const std::string& name) const;
   // The shell command line that would run (arguments single-quoted). Empty when the
   // program cannot be found or a DOS path names an unmapped drive.
@@ -54,6 +60,7 @@ class CommandRunner {
   DosFs& fs_;
   Console& con_;
   std::vector<std::string> helper_dirs_;
+  std::vector<std::string> data_dirs_;
   size_t added_ = 0;  // helper folders added by AddHelperDir, searched first
 };
 

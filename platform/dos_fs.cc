@@ -905,12 +905,30 @@ int DosFs::MakeDir(std::string_view dos, unsigned mode) {
   return 0;
 }
 
+int DosFs::MakeHostDirs(std::string_view host) {
+  std::string path(host);
+  if (path.empty() || path[0] != '/') return err::kPathNotFound;
+  for (size_t at = 1; at <= path.size(); ++at) {
+    if (at < path.size() && path[at] != '/') continue;
+    const std::string part = path.substr(0, at);
+    struct stat st;
+    if (::stat(part.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return err::kPathNotFound;
+      continue;
+    }
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return DosError(errno);
+  }
+  return 0;
+}
+
 std::string DosFs::Env(std::string_view name) const {
   std::string n(name);
   auto it = env_.find(n);
   if (it != env_.end()) return it->second;
-  // Tests get none of the user's own drive and printer settings.
-  if (!use_env_ && n.rfind("KOVALIN_", 0) == 0) return {};
+  // Tests get none of the user's own drive and printer settings, nor the user's own
+  // configuration folder.
+  if (!use_env_ && (n.rfind("KOVALIN_", 0) == 0 || n == "HOME" || n == "XDG_CONFIG_HOME"))
+    return {};
   const char* v = std::getenv(n.c_str());
   return v ? std::string(v) : std::string();
 }

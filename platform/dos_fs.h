@@ -278,6 +278,9 @@ class DosFs {
   int ReplaceFile(std::string_view work, std::string_view target);
   // `mode`: the permission bits asked for (the umask still applies).
   int MakeDir(std::string_view dos, unsigned mode = 0777);
+  // A host folder and its missing parents (the user's configuration folder, which has
+  // no DOS name before it exists); new ones are private to the user.
+  int MakeHostDirs(std::string_view host);
 
   // Copy into place: keeps mtime and mode; written to a work file in the target's
   // folder and renamed over the target when complete, so a failed copy leaves no
@@ -331,7 +334,8 @@ class DosFs {
   int SyncDirOf(std::string_view dos) const;
 
   // Environment value. A DosFs made for tests reads none of the user's KOVALIN_*
-  // settings (drives, printers); SetEnv values come first in any case.
+  // settings (drives, printers), HOME or XDG_CONFIG_HOME; SetEnv values come first in
+  // any case.
   std::string Env(std::string_view name) const;
   // Overrides an environment value for this DosFs only (tests, and PATH-like settings).
   void SetEnv(std::string name, std::string value);

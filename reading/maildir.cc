@@ -105,13 +105,8 @@ bool ApplyFlags(App& app, int k, Wanted wanted) {
 // The cache folder ($XDG_CACHE_HOME/kovalin, else ~/.cache/kovalin) as a DOS name
 // ending with "\", made when missing; "" when there is none to be had.
 std::string CacheFolder(App& app) {
-  std::string base = app.fs.Env("XDG_CACHE_HOME");
-  if (base.empty() || base[0] != '/') {
-    const std::string home = app.fs.Env("HOME");
-    if (home.empty() || home[0] != '/') return {};
-    base = home + "/.cache";
-  }
-  const std::string host = base + "/kovalin";
+  const std::string host = XdgHostFolder(app, "XDG_CACHE_HOME", ".cache");
+  if (host.empty()) return {};
   std::vector<std::string> comps;
   for (size_t i = 0; i < host.size();) {
     size_t j = host.find('/', i);

@@ -219,8 +219,11 @@ void IndexList::DrawRows() {
 
 void IndexList::DrawScreen() {
   TitleBar(app_);
-  // A fuzzy folder is called by its own kind, as the viewer's status line does.
-  const std::string kind = s_.ReadingMode == Mode::MailFuzzy ? FormatLabel(app_) : "Mail/News";
+  // A fuzzy folder, an mbox or a Maildir is called by its own kind, as the viewer's
+  // status line does.
+  const bool own = s_.ReadingMode == Mode::MailFuzzy || s_.ReadingMode == Mode::MailMbox ||
+                   (app_.maildir.open && s_.ReadingMode == Mode::FileSeries);
+  const std::string kind = own ? FormatLabel(app_) : "Mail/News";
   c_.Write(NumberText(Count()) + kind + " items in File: " + s_.SourceFile);
   DrawHeadings();
   DrawRows();
@@ -268,7 +271,8 @@ void IndexList::Run() {
   Jump(s_.CurrentItem);
   for (;;) {
     c_.Locate(s_.ScreenRows, 80);
-    std::string k = TranslateKey(app_.keys, kIndexListBlock, c_.WaitKey());
+    // The list binds no "/", "?" or "q" of its own.
+    std::string k = HabitKey(TranslateKey(app_.keys, kIndexListBlock, c_.WaitKey()), key::F(7));
     if (k == key::kSpace) k = Menu();
     if (k.empty()) continue;
     if (Handle(k) == Step::Leave) break;
@@ -395,7 +399,7 @@ std::string IndexList::Menu() {
     c_.Write(MenuPage(page));
     TextColors(app_);
     c_.Locate(s_.ScreenRows, 80);
-    std::string k = TranslateKey(app_.keys, kIndexListBlock, c_.WaitKey());
+    std::string k = HabitKey(TranslateKey(app_.keys, kIndexListBlock, c_.WaitKey()), key::F(7));
     if (k == key::kSpace && page < 5) {
       ++page;
       continue;

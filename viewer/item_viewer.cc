@@ -216,6 +216,7 @@ Step ItemViewer::Dispatch(const std::string& k) {
   if (k.size() == 1 && k[0] >= '0' && k[0] <= '9') return GoTo(k);
   for (const Binding& b : Table())
     if (b.key == k) return (this->*b.run)();
+  if (const std::string habit = HabitKey(k, key::F(7)); habit != k) return Dispatch(habit);
   return Step::Stay;
 }
 
@@ -687,8 +688,8 @@ void DrawViewerStatus(App& app) {
   if (app.loaded.has_decoded) {
     // Which view of a mail item with MIME is shown.
     PromptColors(app);
-    app.con.Locate(app.s.ScreenRows, 59);
-    app.con.Write(app.loaded.decoded ? "[decoded] " : "[source]  ");
+    app.con.Locate(app.s.ScreenRows, 58);
+    app.con.Write(app.loaded.decoded ? " [decoded] " : " [source]  ");
     TextColors(app);
   }
   app.con.Locate(std::clamp(app.view.cursor_row, 1, TextRowsOf(app)), 1);

@@ -134,11 +134,15 @@ std::string FindListFile(App& app, const std::string& name) {
   std::string found = app.s.BrowseSpec;
   app.s.BrowseSpec = kept;
   if (!found.empty()) return found;
-  for (const std::string& dir : app.cmd.HelperDirs()) {
-    std::string dos = app.fs.ToDos(dir);
-    if (dos.empty()) continue;
-    if (dos.back() != '\\') dos += '\\';
-    if (app.fs.FileExists(dos + name)) return dos + name;
+  if (found = FindInUserConfig(app, name); !found.empty()) return found;
+  // The lists we ship: beside the helper programs, then in the data folders.
+  for (const auto* dirs : {&app.cmd.HelperDirs(), &app.cmd.DataDirs()}) {
+    for (const std::string& dir : *dirs) {
+      std::string dos = app.fs.ToDos(dir);
+      if (dos.empty()) continue;
+      if (dos.back() != '\\') dos += '\\';
+      if (app.fs.FileExists(dos + name)) return dos + name;
+    }
   }
   return {};
 }

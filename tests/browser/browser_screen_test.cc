@@ -23,7 +23,11 @@ class RecordingConsole : public ScriptConsole {
     screens.push_back(Dump());
     return ScriptConsole::WaitKey();
   }
-  void FlushKeys() override { ++flushes; }
+  // As a terminal does: the keys typed ahead are gone.
+  void FlushKeys() override {
+    ++flushes;
+    while (KeysLeft() > 0) ScriptConsole::WaitKey();
+  }
 };
 
 std::string RowOf(const std::string& dump, int row) {
@@ -500,10 +504,14 @@ TEST_F(BrowserScreen, KeysAreTranslatedThroughTheBrowserBlock) {
   EXPECT_EQ(Row(4).substr(0, 1), "B");
 }
 
-TEST_F(BrowserScreen, KeyboardIsFlushedBeforeEachKey) {
-  MakeEntries(3);
-  ASSERT_TRUE(Browse("<Down><Down><Esc>"));
-  EXPECT_EQ(con.flushes, 3);
+// Keys typed ahead or pasted in one burst all arrive, on the console that drops
+// the keys waiting when it is flushed.
+TEST_F(BrowserScreen, KeysTypedAheadAllArrive) {
+  MakeEntries(4);
+  ASSERT_TRUE(Browse("<Down><Down><Down><Esc>")) << con.Dump();
+  EXPECT_EQ(con.flushes, 0);
+  EXPECT_EQ(Cursor().text, E(3));
+  EXPECT_EQ(app.s.ExitRequest, 1);
 }
 
 TEST_F(BrowserScreen, WrapToggleFromTheBrowser) {

@@ -82,6 +82,21 @@ TEST_F(CommandFixture, HelperFoldersComeBeforePath) {
   EXPECT_NE(std::find(dirs.begin(), dirs.end(), std::string(KOVALIN_BINARY_DIR) + "/tests"), dirs.end());
 }
 
+// The shipped example of a hook runs only when the user has no program of that name;
+// a data file that cannot be run is never taken for one.
+TEST_F(CommandFixture, ShippedSampleOnlyWhenNoProgramOfThatName) {
+  test::TempDir data;
+  data.Write("GetHook2.sample", "#!/bin/sh\n");
+  data.Write("HOOK2.sample", "#!/bin/sh\n");
+  chmod((data.path() + "/GetHook2.sample").c_str(), 0755);
+  cmd.AddDataDir(data.path());
+  fs.SetEnv("PATH", bin.path());
+  EXPECT_EQ(cmd.FindProgram("GetHook2"), data.path() + "/GetHook2.sample");
+  EXPECT_EQ(cmd.FindProgram("HOOK2"), "");
+  Script("gethook2", "exit 0\n");
+  EXPECT_EQ(cmd.FindProgram("GetHook2"), bin.path() + "/gethook2");
+}
+
 TEST_F(CommandFixture, CommandLineQuotesEveryArgument) {
   Script("show", "exit 0\n");
   fs.SetEnv("PATH", bin.path());

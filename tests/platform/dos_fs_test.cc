@@ -571,6 +571,21 @@ TEST_F(FsFixture, EnvOverridesAndHidesUserSettings) {
   setenv("KOVALIN_TEST_ONLY", "v", 1);
   EXPECT_EQ(fs.Env("KOVALIN_TEST_ONLY"), "");
   unsetenv("KOVALIN_TEST_ONLY");
+  // The user's configuration folder is not a test's.
+  setenv("XDG_CONFIG_HOME", "/somewhere", 1);
+  EXPECT_EQ(fs.Env("XDG_CONFIG_HOME"), "");
+  unsetenv("XDG_CONFIG_HOME");
+  const char* home = getenv("HOME");
+  const std::string was = home ? home : "";
+  setenv("HOME", "/home/user", 1);
+  EXPECT_EQ(fs.Env("HOME"), "");
+  if (home) {
+    setenv("HOME", was.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
+  fs.SetEnv("HOME", "/home/test");
+  EXPECT_EQ(fs.Env("HOME"), "/home/test");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace kv::test {
 namespace {
 
-// A message of Python's email test suite (Debian: libpython3.11-testsuite), LF ends.
+// A message of Python's email test suite (Debian: the python3's libpython3.X-testsuite), LF ends.
 std::string PythonMessage(const std::string& name) {
   glob_t g{};
   const std::string pattern = "/usr/lib/python3*/test/test_email/data/" + name;
@@ -25,7 +25,7 @@ std::string PythonMessage(const std::string& name) {
     text.assign(std::istreambuf_iterator<char>(in), {});
   }
   globfree(&g);
-  EXPECT_FALSE(text.empty()) << pattern << " missing: install libpython3.11-testsuite";
+  EXPECT_FALSE(text.empty()) << pattern << " missing: run scripts/ensure-packages.sh --test";
   if (!text.empty() && text.back() != '\n') text += '\n';
   return text;
 }
@@ -245,7 +245,7 @@ TEST(GrownFolder, MboxReopenedAfterMailCame) {
   const size_t at = ShotWithStatus(t, " Msg.# 1  of 3  Type: Mail/mbox  File: C:\\MAIL\\INBOX.MBX");
   ASSERT_LT(at + 4, t.con.shots.size());
   const Shot& list = t.ShotAt(at + 1);
-  EXPECT_EQ(list.Trimmed(2), "  3 Mail/News items in File: C:\\MAIL\\INBOX.MBX");
+  EXPECT_EQ(list.Trimmed(2), "  3 Mail/mbox items in File: C:\\MAIL\\INBOX.MBX");
   EXPECT_NE(list.Row(6).find("a simple multipart"), std::string::npos);
   const Shot& item3 = t.ShotAt(at + 4);
   EXPECT_EQ(item3.Trimmed(4), "Subject: a simple multipart");

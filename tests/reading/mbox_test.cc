@@ -186,7 +186,7 @@ TEST(MboxOnRealMail, ItemsAreThoseMailboxMboxReads) {
   EXPECT_EQ(t.ShotAt(at).Trimmed(25),
             " Format: Mail/mbox (Unix)    Ok:[any key]   Toggle:[SPace]   Select new: [ESC]");
   const Shot& list = t.ShotAt(at + 2);
-  EXPECT_EQ(list.Trimmed(2), "  8 Mail/News items in File: C:\\MAIL\\INBOX");
+  EXPECT_EQ(list.Trimmed(2), "  8 Mail/mbox items in File: C:\\MAIL\\INBOX");
   const std::string index = t.base.dir.Read("MAIL/INBOX.IDX");
   ASSERT_EQ(EntryCount(index), 8);
   for (int n = 1; n <= 8; ++n) {

@@ -30,7 +30,7 @@ key Enter '^INBOX +\[Maildir\]' "the browser does not list the Maildir as one"
 for i in 1 2 3; do T send-keys Down; sleep 0.2; done
 key Enter 'Type: Maildir' "ENTER did not open the Maildir"
 screen | grep -q 'Subject: Message number 1' || fail "the oldest message is not shown first"
-key F6 '3 Mail/News items' "F6 did not list three messages"
+key F6 '3 Maildir items' "F6 did not list three messages"
 [[ "$(row 4)" == *"Message number 1"* && "$(row 6)" == *"Message number 3"* ]] ||
   fail "the list is not in delivery order: \"$(row 4)\" / \"$(row 6)\""
 key Down '\[ENTER\] or Goto' "the list lost its navigation line"

@@ -24,7 +24,7 @@ wait_screen '^ Format: Mail/mbox \(Unix\)    Ok:\[any key\]' || { fail "no Mail/
 key Enter
 wait_screen 'Type: Mail/mbox' || fail "the status line names no Mail/mbox"
 key F6
-wait_screen '^  3 Mail/News items in File: C:.inbox' || fail "no index list of 3 messages"
+wait_screen '^  3 Mail/mbox items in File: C:.inbox' || fail "no index list of 3 messages"
 wait_screen '^0002   2 Jan 2024 bob <bob@example.org Message 2 +178' || fail "the list does not show message 2's sender and subject"
 key Down
 key DC

@@ -439,7 +439,7 @@ TEST(IndexList, KeyAtAMenuPageIsCarriedOut) {
 TEST(IndexList, TitleNamesTheFolderKind) {
   for (const auto& [mode, title] : {std::pair{Mode::MailNews, "  100 Mail/News items in File: C:\\MAIL\\BOX.TXT"},
                                     std::pair{Mode::MailFuzzy, "  100 Mail/fuzzy items in File: C:\\MAIL\\BOX.TXT"},
-                                    std::pair{Mode::MailMbox, "  100 Mail/News items in File: C:\\MAIL\\BOX.TXT"}}) {
+                                    std::pair{Mode::MailMbox, "  100 Mail/mbox items in File: C:\\MAIL\\BOX.TXT"}}) {
     List l;
     l.app.s.ReadingMode = mode;
     ASSERT_TRUE(l.Show("<Esc>"));

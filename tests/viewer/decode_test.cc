@@ -1,6 +1,7 @@
 // Decoding marked lines from the viewer: the questions, the range handed over, the
 // decoder search, and round trips through the shipped decoders of data encoded by the
 // standard tools.
+#include <glob.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -444,7 +445,12 @@ TEST(DecodeRoundTrip, SeveralMegabytes) {
 // The attachments of sample mail that Python's test suite ships, checked against
 // Python's own MIME decoder.
 TEST(DecodeRoundTrip, SampleMailFromPythonsTestSuite) {
-  const std::string dir = "/usr/lib/python3.11/test/test_email/data/";
+  // The folder of whichever Python version the system has.
+  std::string dir;
+  glob_t g{};
+  if (glob("/usr/lib/python3*/test/test_email/data/", 0, nullptr, &g) == 0 && g.gl_pathc > 0)
+    dir = g.gl_pathv[g.gl_pathc - 1];
+  globfree(&g);
   struct Sample {
     const char* file;
     const char* encoding;  // Content-Transfer-Encoding of the part decoded
