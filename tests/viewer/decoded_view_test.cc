@@ -138,6 +138,17 @@ struct Decoded : ScreenApp {
     Run([&] { ViewItem(app); });
     return LastShot().utf8;
   }
+  // Lines from..to of the item shown quoted into a new reply file: what it then holds.
+  std::string QuoteLines(int from, int to) {
+    base.dir.Write("OUT.TXT", "");
+    app.view.output_file = "C:\\OUT.TXT";
+    app.view.reply_mode = true;
+    app.view.block_start = from;
+    app.view.block_end = to;
+    app.view.block_marked = true;
+    EXPECT_TRUE(Run([&] { AppendQuotedLines(app); }));
+    return base.dir.Read("OUT.TXT");
+  }
 };
 
 TEST(DecodedView, QuotedPrintableMailWithEncodedHeader) {
@@ -212,14 +223,7 @@ TEST(DecodedView, FindAndQuotingUseTheLinesShown) {
   t.View(1, "<F7>best\xc3\xa4tigen<Enter><Enter>");
   EXPECT_EQ(t.app.view.top + t.app.view.cursor_row, 6);
   // Reply quoting of the marked body lines gives readable text.
-  t.base.dir.Write("OUT.TXT", "");
-  t.app.view.output_file = "C:\\OUT.TXT";
-  t.app.view.reply_mode = true;
-  t.app.view.block_start = 6;
-  t.app.view.block_end = 7;
-  t.app.view.block_marked = true;
-  ASSERT_TRUE(t.Run([&] { AppendQuotedLines(t.app); }));
-  const std::string out = t.base.dir.Read("OUT.TXT");
+  const std::string out = t.QuoteLines(6, 7);
   EXPECT_EQ(out.find("=C3"), std::string::npos) << out;
   EXPECT_EQ(out.rfind(std::string("> ") + kGruss, 0), 0u) << out;
   EXPECT_NE(out.find("Freitag, danke."), std::string::npos) << out;
@@ -236,15 +240,8 @@ TEST(DecodedView, QuotedUtf8LinesFillTheLineLengthInColumns) {
   ASSERT_EQ(rows[8], "\xd0\xa1\xd0\xbb\xd0\xb5\xd0\xb4\xd1\x83\xd1\x8e\xd1\x89\xd0\xb0\xd1\x8f "
                      "\xd0\xb2\xd1\x81\xd1\x82\xd1\x80\xd0\xb5\xd1\x87\xd0\xb0 \xd0\xb1\xd1\x83\xd0\xb4\xd0\xb5\xd1\x82 "
                      "\xd0\xb2 \xd0\xbf\xd0\xbe\xd0\xbd\xd0\xb5\xd0\xb4\xd0\xb5\xd0\xbb\xd1\x8c\xd0\xbd\xd0\xb8\xd0\xba.");
-  t.base.dir.Write("OUT.TXT", "");
-  t.app.view.output_file = "C:\\OUT.TXT";
-  t.app.view.reply_mode = true;
-  t.app.view.block_start = 6;
-  t.app.view.block_end = 8;
-  t.app.view.block_marked = true;
-  ASSERT_TRUE(t.Run([&] { AppendQuotedLines(t.app); }));
   std::vector<std::string> quoted;
-  const std::string out = t.base.dir.Read("OUT.TXT");
+  const std::string out = t.QuoteLines(6, 8);
   for (size_t at = 0, end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2)
     quoted.push_back(out.substr(at, end - at));
   ASSERT_GE(quoted.size(), 3u) << out;
