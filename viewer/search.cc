@@ -141,10 +141,8 @@ class FolderSearch {
  public:
   FolderSearch(App& app, const SearchForms& forms)
       : app_(app), text_(forms.bytes), decoded_text_(forms.utf8), cr_rule_(app.s.LfOnly == 0) {
-    // The typed text as UTF-8 is looked for in the source's bytes too.
-    if (forms.Differ()) other_ = forms.utf8;
     // A block always holds more than the string, so every read moves on.
-    win_.block = std::max(kBlock, 2 * std::max(text_.size(), other_.size()));
+    win_.block = std::max(kBlock, 2 * text_.size());
   }
 
   bool Open(const std::string& name) {
@@ -159,7 +157,7 @@ class FolderSearch {
   Outcome Search(int64_t from, int64_t until) {
     // Folders of many small items: the keyboard is asked every so many items too.
     if (++items_ % 256 == 0 && Escape()) return Outcome::Aborted;
-    const size_t n = std::max(text_.size(), other_.size());
+    const size_t n = text_.size();
     int64_t pos = std::max<int64_t>(1, from);
     for (;;) {
       if (until && pos >= until) return Outcome::EndOfItem;
@@ -180,7 +178,6 @@ class FolderSearch {
         }
       }
       if (SpanMatches(std::string_view(p, span), text_)) return Outcome::Found;
-      if (!other_.empty() && SpanMatches(std::string_view(p, span), other_)) return Outcome::Found;
       if (text_end) return Outcome::EndOfFile;
       if (until && until <= win_.End()) return Outcome::EndOfItem;
       if (win_.to_end) return Outcome::EndOfFile;
@@ -190,7 +187,7 @@ class FolderSearch {
   }
 
   // Whether the item's decoded text (encoded words, quoted-printable, base64,
-  // charsets) holds the text as UTF-8.
+  // charsets, UTF-8 bytes) holds the text as UTF-8.
   bool DecodedMatch(int64_t from, int64_t until) {
     if (until <= from || until - from > kMaxDecodedSearch) return false;
     const size_t n = size_t(until - from);
@@ -214,7 +211,6 @@ class FolderSearch {
   App& app_;
   const std::string text_;
   const std::string decoded_text_;
-  std::string other_;  // the UTF-8 form where it differs from text_
   const bool cr_rule_;
   DosFile file_;
   Window win_;
