@@ -14,11 +14,6 @@ mkdir -p "$WORK/MAIL" "$WORK/OUT"
   printf 'begin 644 hello.txt\r\n,:&5L;&\\@=V]R;&0*\r\n`\r\nend\r\n\r\n-- \r\nAnna\r\n'
 } > "$WORK/MAIL/UU.TXT"
 
-key() {
-  T send-keys "$1"
-  wait_screen "$2" || { fail "$3"; finish; }
-}
-
 start_pane 80 25 xterm-256color
 T send-keys -l "cd '$WORK/OUT' && KOVALIN_DRIVES='C=$WORK' $KOVALIN 'C:\\MAIL\\UU.TXT'" && T send-keys Enter
 wait_screen '^ Format: ' || { fail "no format question"; finish; }

@@ -17,17 +17,11 @@ for n in 1 2 3; do
 done
 before=$(cd "$MD" && find . -type f | sed 's/:2,.*//' | sort)
 
-key() {
-  T send-keys "$1"
-  wait_screen "$2" || { fail "$3"; finish; }
-}
-
 start_pane 80 25 xterm-256color
 T send-keys -l "cd $WORK/Mail && XDG_CACHE_HOME=$WORK/cache KOVALIN_DRIVES='C=$WORK' $KOVALIN" && T send-keys Enter
 wait_screen '^ Source: ' || { fail "no source prompt"; finish; }
 key Enter '^INBOX +\[Maildir\]' "the browser does not list the Maildir as one"
-# The browser drops keys typed ahead: one at a time.
-for i in 1 2 3; do T send-keys Down; sleep 0.2; done
+T send-keys Down Down Down
 key Enter 'Type: Maildir' "ENTER did not open the Maildir"
 screen | grep -q 'Subject: Message number 1' || fail "the oldest message is not shown first"
 key F6 '3 Maildir items' "F6 did not list three messages"

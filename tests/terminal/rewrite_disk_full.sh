@@ -15,11 +15,6 @@ for n in 1 2 3 4; do
   printf '.\r\n'
 done > "$WORK/MAIL/BOX.TXT"
 
-key() {
-  T send-keys "$1"
-  wait_screen "$2" || { fail "$3"; finish; }
-}
-
 start_pane 80 25 xterm-256color
 # 16 KiB per file: the index fits, the rewritten folder does not.
 T send-keys -l "ulimit -f 16; KOVALIN_DRIVES='C=$WORK' $KOVALIN" && T send-keys Enter

@@ -20,11 +20,6 @@ printf '%s kovalin\n' "$dead" > "$WORK/MAIL/BOX.TXT.lock"
 printf 'x' > "$WORK/MAIL/Kvl2temp.\$\$\$.$dead"
 inode=$(stat -c %i "$WORK/MAIL/BOX.TXT")
 
-key() {
-  T send-keys "$1"
-  wait_screen "$2" || { fail "$3"; finish; }
-}
-
 start_pane 80 25 xterm-256color
 T send-keys -l "umask 022; KOVALIN_DRIVES='C=$WORK' $KOVALIN 'C:\\MAIL\\BOX.TXT'" && T send-keys Enter
 wait_screen '^ Removed lock file, 1 work file of an ended run \[any key\]' ||
