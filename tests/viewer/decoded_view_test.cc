@@ -162,9 +162,22 @@ TEST(DecodedView, QuotedPrintableMailWithEncodedHeader) {
   // 89 characters: cut at 80 screen columns, not at 80 bytes.
   EXPECT_EQ(rows[6], std::string(kGruss) + " am Montag, bitte best\xc3\xa4tigen Sie den Termin bis Freita");
   EXPECT_EQ(rows[7], "g, danke.");
-  EXPECT_EQ(rows[25].substr(0, 34), " Msg.# 1  of 3  Type: News/Mail  F");
-  EXPECT_NE(rows[25].find("[decoded]"), std::string::npos) << rows[25];
+  EXPECT_EQ(TrimRight(rows[25]),
+            " Msg.# 1  of 3  Type: News/Mail  File: C:\\BOX.TXT [decoded]          SPACE:Keys");
   EXPECT_TRUE(ShowsDecodedView(t.app));
+}
+
+TEST(DecodedView, ViewTagKeepsTheEndOfALongSourceName) {
+  const std::string dir = "C:\\" + std::string(30, 'D') + "\\";
+  Decoded t;
+  t.base.dir.Write(std::string(30, 'D') + "/BOX.TXT", kQpMail);
+  t.app.s.SourceFile = dir + "BOX.TXT";
+  t.app.s.ItemCount = 1;
+  t.app.items.start[1] = 1;
+  const auto rows = t.View(1);
+  // The name's end, one blank and the tag, before SPACE:Keys at column 70.
+  EXPECT_EQ(rows[25].substr(0, 39), " Msg.# 1  of 1  Type: News/Mail  File: ");
+  EXPECT_EQ(TrimRight(rows[25].substr(39)), "DDDDDDDDDDD\\BOX.TXT [decoded] SPACE:Keys");
 }
 
 TEST(DecodedView, WideCharactersOfABase64Body) {
