@@ -73,7 +73,7 @@ std::string FormatLabel(const App& app) {
   return "";
 }
 
-void StatusLine(App& app, int current, int count) {
+void StatusLine(App& app, int current, int count, std::string_view tag) {
   StatusPrompt(app);
   Console& c = app.con;
   const bool files = app.s.SeriesActive && !(app.maildir.open && app.s.ReadingMode == Mode::FileSeries);
@@ -84,7 +84,15 @@ void StatusLine(App& app, int current, int count) {
   c.Write(" Type: ");
   c.Write(FormatLabel(app));
   c.Write("  File: ");
-  c.Write(app.s.SourceFile);
+  if (tag.empty()) {
+    c.Write(app.s.SourceFile);
+  } else {
+    // The tag stands after the name; a name too long for both keeps its end.
+    const int room = std::max(1, 69 - c.Col() - int(tag.size()) - 1);
+    c.Write(LastChars(app.s.SourceFile, size_t(room)));
+    c.Write(" ");
+    c.Write(tag);
+  }
   c.Column(69);
   // A long source name runs on to column 80: blank its last character too.
   c.Write(" SPACE:Keys ");

@@ -24,8 +24,9 @@ void ClearStatusRow(App& app);
 void ShowBusy(App& app);
 // Screen cleared, title on row 1, bar on row 2, cursor row 2 column 2, prompt colours.
 void TitleBar(App& app);
-// The viewer's status line: "Msg.#" / "File#", number, " of", count, type, file.
-void StatusLine(App& app, int current, int count);
+// The viewer's status line: "Msg.#" / "File#", number, " of", count, type, file, and
+// a tag after the file (the view of a MIME item) when given.
+void StatusLine(App& app, int current, int count, std::string_view tag = {});
 std::string FormatLabel(const App& app);   // "News/Mail", "Mail/fuzzy", ...
 
 void ErrorBeep(App& app);      // 800 Hz, 2 ticks

@@ -19,7 +19,9 @@ struct ViewerState {
   bool reply_mode = false;
   int reply_counter = 1;     // number of the next reply file name
   bool pending_index = false;
-  std::string search;
+  std::string search;        // as source lines hold it: code page 437 as typed, else UTF-8
+  std::string search_utf8;   // the typed text as UTF-8, while search is still search_of
+  std::string search_of;
   std::string grabbed;
   std::string output_file;   // current output file
   // Buffer-file dialog: TAB or F4 found no buffer list; F4 asked for the list window.

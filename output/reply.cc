@@ -9,6 +9,7 @@
 #include "common/prompts.h"
 #include "platform/console.h"
 #include "platform/dos_fs.h"
+#include "platform/unicode.h"
 #include "reading/header_condense.h"
 #include "reading/maildir.h"
 #include "reading/reading.h"
@@ -274,8 +275,20 @@ std::string AddressIn(std::string_view text, bool brackets_kept) {
   return word;
 }
 
-ReplyQuoter::ReplyQuoter(int width, Sink sink)
-    : width_(size_t(std::max(1, width))), sink_(std::move(sink)) {}
+ReplyQuoter::ReplyQuoter(int width, Sink sink, bool columns)
+    : width_(size_t(std::max(1, width))), columns_(columns), sink_(std::move(sink)) {}
+
+size_t ReplyQuoter::Width(std::string_view t) const {
+  return columns_ ? size_t(TextColumns(t)) : t.size();
+}
+
+size_t ReplyQuoter::CutAt(std::string_view t) const {
+  if (!columns_) return std::min(width_, t.size());
+  size_t n = CutToColumns(t, int(width_)).size();
+  // A wide character alone wider than the line still goes out, so the fill moves on.
+  if (n == 0 && !t.empty()) NextCodePoint(t, n);
+  return n;
+}
 
 bool ReplyQuoter::Add(std::string_view line) {
   std::string t = Trim(line);
@@ -288,7 +301,7 @@ bool ReplyQuoter::Add(std::string_view line) {
     t = pending_ + (pending_.back() == ' ' ? "" : " ") + t;
     pending_.clear();
   }
-  if (t.size() <= width_) return Put(t);
+  if (Width(t) <= width_) return Put(t);
   return Fill(std::move(t));
 }
 
@@ -300,20 +313,21 @@ bool ReplyQuoter::Fill(std::string t) {
     const size_t blank = t.find(' ');
     if (blank != std::string::npos) {
       const size_t w = blank + 1;
-      if (p.size() + w < r) {
+      if (Width(p) + Width(std::string_view(t).substr(0, w)) < r) {
         p += t.substr(0, w);
         t.erase(0, w);
       } else if (!p.empty()) {
         if (!Put(p)) return false;
         p.clear();
       } else {
-        if (!Put(t.substr(0, r))) return false;
-        t.erase(0, r);
+        const size_t cut = CutAt(t);
+        if (!Put(t.substr(0, cut))) return false;
+        t.erase(0, cut);
       }
       continue;
     }
     // The last word of the line.
-    if (p.size() + t.size() < r) {
+    if (Width(p) + Width(t) < r) {
       p += t;
       return true;
     }
@@ -324,8 +338,9 @@ bool ReplyQuoter::Fill(std::string t) {
       p.clear();
       continue;
     }
-    if (!Put(t.substr(0, r))) return false;
-    t.erase(0, r);
+    const size_t cut = CutAt(t);
+    if (!Put(t.substr(0, cut))) return false;
+    t.erase(0, cut);
   }
   return true;
 }
@@ -448,9 +463,10 @@ void AppendQuotedLines(App& app) {
   if (!HasLine(app, last)) last = L.ShownLineCount;
   DosFile f;
   if (!DiskMessageHandler(app, app.fs.Open(v.output_file, OpenMode::Append, f))) {
-    ReplyQuoter q(app.s.ReplyLineLength, [&](const std::string& line) {
-      return !DiskMessageHandler(app, f.WriteLine(line));
-    });
+    ReplyQuoter q(
+        app.s.ReplyLineLength,
+        [&](const std::string& line) { return !DiskMessageHandler(app, f.WriteLine(line)); },
+        L.decoded);
     bool ok = true;
     for (int n = first; ok && n <= last; ++n) ok = q.Add(FetchWholeLine(app, n));
     if (ok && q.Finish()) DiskMessageHandler(app, f.Close());

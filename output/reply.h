@@ -30,17 +30,22 @@ std::string AddressIn(std::string_view text, bool brackets_kept);
 
 // Re-flows trimmed lines into quoted lines of at most width characters after "> ".
 // Each finished line goes to the sink, which returns false when it could not write.
+// columns: the lines are UTF-8 (the decoded view), measured in screen columns, so a
+// quoted line of accented or wide text fills the same width on screen as ASCII.
 class ReplyQuoter {
  public:
   using Sink = std::function<bool(const std::string&)>;
-  ReplyQuoter(int width, Sink sink);
+  ReplyQuoter(int width, Sink sink, bool columns = false);
   bool Add(std::string_view line);
   bool Finish();  // writes the pending text
 
  private:
   bool Put(const std::string& text) { return sink_("> " + text); }
   bool Fill(std::string t);
+  size_t Width(std::string_view t) const;
+  size_t CutAt(std::string_view t) const;  // bytes of t that fill one whole line
   size_t width_;
+  bool columns_;
   Sink sink_;
   std::string pending_;
 };

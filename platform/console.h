@@ -35,10 +35,13 @@ struct ProgramEnd {
   int code = 0;
 };
 
+constexpr int kCellMarks = 3;  // combining marks a cell keeps after its character
+
 struct Cell {
   char32_t ch = ' ';  // a Unicode code point, or kWideTail
   uint8_t fg = 7;
   uint8_t bg = 0;
+  char32_t marks[kCellMarks] = {};  // combining marks drawn over ch, 0 where none
   bool operator==(const Cell&) const = default;
 };
 
@@ -67,7 +70,8 @@ class Console {
   void Column(int col);                  // column on the current row
   void Write(std::string_view text);     // code page 437 bytes; clipped at column 80; cursor moves on
   // UTF-8 text: a wide character takes two cells (left out when only one is left),
-  // combining marks are dropped, control characters show as Write shows them.
+  // combining marks join the cell before them (dropped at a row's start or beyond
+  // kCellMarks), control characters show as Write shows them.
   void WriteUtf8(std::string_view text);
   void WriteLine(std::string_view text = {});  // then to column 1 of the next row, scrolling below the last
   void BlankRow();                       // 80 blanks at column 1 of the current row, no scroll
@@ -83,7 +87,7 @@ class Console {
   // The 80 cells of a row as code page 437 bytes ('?' for a cell it has no byte for).
   std::string RowText(int row) const;
   std::string RowTextTrimmed(int row) const;  // without trailing blanks
-  std::string RowUtf8(int row) const;    // the row as UTF-8, trailing blanks kept
+  std::string RowUtf8(int row) const;    // the row as UTF-8 with its marks, trailing blanks kept
   std::string RowUtf8Trimmed(int row) const;
   // Whether the terminal shows UTF-8 (else decoded text gets stand-ins).
   bool Utf8Terminal() const { return utf8_terminal_; }
@@ -103,6 +107,12 @@ class Console {
   // Line input at the cursor: printable keys, Backspace, Del, Left, Right, Home,
   // End; ENTER accepts, ESC gives "". The text shown is cut to the row's end.
   std::string LineInput(std::string_view prompt, std::string_view initial = {});
+  // The same for UTF-8 text (search strings): a code page 437 key enters as its
+  // character, a key outside it as the UTF-8 the terminal sent; edited by character
+  // and shown in screen columns. Returns UTF-8.
+  std::string TextInput(std::string_view prompt, std::string_view initial = {});
+  // Whether a text input waits for keys, so keys outside code page 437 are wanted.
+  bool TextKeysWanted() const { return text_keys_; }
   // Number input: the number at the start of the answer, rounded; empty gives 0.
   int NumberInput(std::string_view prompt);
 
@@ -110,6 +120,8 @@ class Console {
   Cell& CellAt(int row, int col);
   void ScrollUp();
   void Put(char32_t ch);
+  void AddMark(char32_t mark);
+  std::u32string EditLine(std::string_view prompt, std::u32string text, bool utf8);
 
   int rows_;
   std::vector<Cell> cells_;
@@ -118,6 +130,7 @@ class Console {
   int fg_ = 7, bg_ = 0;
   bool cursor_visible_ = true;
   bool utf8_terminal_ = true;
+  bool text_keys_ = false;
 };
 
 // Number at the start of a text, rounded ("12.6abc" -> 13, "x" -> 0).

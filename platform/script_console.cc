@@ -3,6 +3,9 @@
 #include <map>
 #include <stdexcept>
 
+#include "platform/terminal_keys.h"
+#include "platform/unicode.h"
+
 namespace kv {
 
 std::vector<std::string> ParseKeyScript(const std::string& script) {
@@ -25,6 +28,19 @@ std::vector<std::string> ParseKeyScript(const std::string& script) {
   }();
   std::vector<std::string> keys;
   for (size_t i = 0; i < script.size(); ++i) {
+    if (script.compare(i, 3, "<u:") == 0) {
+      // UTF-8 text typed on a terminal: each character the key a terminal gives for it.
+      const size_t end = script.find('>', i + 3);
+      if (end != std::string::npos) {
+        const std::string_view text = std::string_view(script).substr(i + 3, end - i - 3);
+        for (size_t at = 0; at < text.size();) {
+          std::string k = DecodeCursesKey(int(NextCodePoint(text, at)), false, 127);
+          if (!k.empty()) keys.push_back(std::move(k));
+        }
+        i = end;
+        continue;
+      }
+    }
     if (script[i] == '<') {
       size_t end = script.find('>', i + 1);
       if (end != std::string::npos) {

@@ -21,7 +21,8 @@ class ScriptConsole : public Console {
   explicit ScriptConsole(int rows = 25) : Console(rows) {}
 
   // Queue keys; the text form takes <F6>, <C-PgDn>, <Esc>, <Enter>, <C-j>,
-  // <BS>, <C-BS>, <Up>, <Space>, <Tab> ... and plain characters. <Wait>: the keys after
+  // <BS>, <C-BS>, <Up>, <Space>, <Tab> ... and plain characters (each byte a key);
+  // <u:text> types UTF-8 text as a UTF-8 terminal sends it. <Wait>: the keys after
   // it are typed only once the program waits for a key (a poll finds none before).
   void Push(const std::string& k) { keys_.push_back(k); }
   void Type(const std::string& script);

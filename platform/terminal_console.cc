@@ -200,6 +200,21 @@ struct TerminalConsole::Impl {
     return L'?';
   }
 
+  // The cell's combining marks after its glyph in text, those the locale shows as marks.
+  void AddMarks(const Cell& cell, wchar_t* text) const {
+    int n = 1;
+    for (char32_t m : cell.marks) {
+      if (m == 0 || wcwidth(wchar_t(m)) != 0) continue;
+      if (!utf8) {
+        char buf[MB_LEN_MAX];
+        std::mbstate_t st{};
+        if (std::wcrtomb(buf, wchar_t(m), &st) == size_t(-1)) continue;
+      }
+      text[n++] = wchar_t(m);
+    }
+    text[n] = 0;
+  }
+
   short Pair(int fg, int bg) {
     short& p = pairs[size_t(fg)][size_t(bg)];
     if (p == 0) {
@@ -420,7 +435,8 @@ void TerminalConsole::Refresh() {
       } else if (!tail && cols != 1) {
         g = L'?';
       }
-      wchar_t text[2] = {g, 0};
+      wchar_t text[2 + kCellMarks] = {g, 0};
+      if (g != L'?') im.AddMarks(cell, text);
       cchar_t cc;
       setcchar(&cc, text, attr, pair, nullptr);
       mvwadd_wch(stdscr, r - 1, c - 1, &cc);
@@ -556,6 +572,9 @@ bool TerminalConsole::Impl::ReadKey(TerminalConsole& con, int timeout_ms, std::s
   }
   if (ch != 27) {
     out = DecodeCursesKey(int(ch), false, im.verase);
+    // A character outside code page 437 only means something to a text input; every
+    // other prompt drops it, as it always did.
+    if (out.size() > 1 && out[0] != '\0' && !con.TextKeysWanted()) out.clear();
     return true;
   }
   // ESC: curses has waited its escape delay, so what follows at once belongs to it.
@@ -583,6 +602,7 @@ bool TerminalConsole::Impl::ReadKey(TerminalConsole& con, int timeout_ms, std::s
     seq += char(ch);
     if (EscapeSequenceComplete(seq)) {
       out = DecodeEscapeSequence(seq);
+      if (out.size() > 1 && out[0] != '\0' && !con.TextKeysWanted()) out.clear();
       return true;
     }
   }

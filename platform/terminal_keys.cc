@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/unicode.h"
 
 namespace kv {
 
@@ -66,8 +67,13 @@ std::string CharKey(char32_t ch, Mods m) {
   if (ch == 0) return {};  // would read as the start of an extended key
   if (ch < 32) return std::string(1, char(ch));
   int b = UnicodeToCp437(ch);
-  if (b < 0) return {};
-  return std::string(1, char(b));
+  if (b >= 0) return std::string(1, char(b));
+  // Outside code page 437 (Cyrillic, CJK, the euro sign): the character as UTF-8,
+  // which only a text input takes.
+  if (ch < 0xA0 || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return {};
+  std::string utf8;
+  AppendUtf8(utf8, ch);
+  return utf8;
 }
 
 // Numeric parameters of a CSI sequence; -1 for an empty one. False when the

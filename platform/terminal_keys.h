@@ -9,7 +9,8 @@
 namespace kv {
 
 // ncurses key code (from get_wch) or a character to the DOS key form; "" for
-// keys to drop. `is_key_code` tells a KEY_* code from a character; `verase` is
+// keys to drop. A character outside code page 437 comes as its UTF-8 bytes (a key
+// of two to four bytes, never starting with NUL). `is_key_code` tells a KEY_* code from a character; `verase` is
 // the terminal's erase byte (what Backspace sends).
 std::string DecodeCursesKey(int code, bool is_key_code, int verase);
 // Escape sequence (the bytes after ESC) to the DOS key form; "" when unknown.

@@ -152,6 +152,13 @@ int CharColumns(char32_t c) {
   return 1;
 }
 
+bool IsCombiningMark(char32_t c) {
+  if ((c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+      c == 0xFEFF || (c >= 0xE0001 && c <= 0xE007F))
+    return false;
+  return CharColumns(c) == 0;
+}
+
 int TextColumns(std::string_view utf8) {
   int cols = 0;
   for (size_t i = 0; i < utf8.size();) cols += CharColumns(NextCodePoint(utf8, i));

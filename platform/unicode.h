@@ -18,6 +18,9 @@ bool IsValidUtf8(std::string_view text);
 bool HasHighByte(std::string_view text);  // any byte >= 0x80
 // 0 for combining and zero-width characters, 2 for wide East Asian ones, else 1.
 int CharColumns(char32_t c);
+// A mark drawn over the character before it (not a zero-width space, joiner,
+// direction or other format control, which take no cell at all).
+bool IsCombiningMark(char32_t c);
 int TextColumns(std::string_view utf8);
 // The longest prefix of utf8 that fits `columns` screen columns; never splits a
 // character, and a wide one that would straddle the edge is left out.

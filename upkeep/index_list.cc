@@ -501,9 +501,16 @@ void IndexList::CopyItem() {
   DrawScreen();
 }
 
+// An index entry line holds the source's bytes; the list shows encoded words decoded,
+// so they are searched as shown too.
+bool EntryLineHolds(std::string_view line, const SearchForms& text) {
+  if (text.InLine(line, false)) return true;
+  return line.find("=?") != std::string_view::npos && text.InLine(mime::DecodeHeaderText(line), true);
+}
+
 // First entry of items first..last whose line 1 or line 2 holds `text`; 0 when none.
 // Reads the index file in blocks of entries: a search looks at every entry once.
-int FindEntry(App& app, int first, int last, const std::string& text) {
+int FindEntry(App& app, int first, int last, const SearchForms& text) {
   const Shared& s = app.s;
   if (!s.IndexPresent || s.IndexFileName.empty() || first > last) return 0;
   DosFile f;
@@ -518,8 +525,7 @@ int FindEntry(App& app, int first, int last, const std::string& text) {
     for (int i = 0; i < whole; ++i) {
       std::string_view line1(buf.data() + size_t(i) * kEntry, 80);
       std::string_view line2(buf.data() + size_t(i) * kEntry + 82, 80);
-      if (line1.find(text) != std::string_view::npos || line2.find(text) != std::string_view::npos)
-        return int(n + i);
+      if (EntryLineHolds(line1, text) || EntryLineHolds(line2, text)) return int(n + i);
     }
     if (whole < want) return 0;  // the file ends early: no more entries to read
   }
@@ -531,7 +537,7 @@ void IndexList::SearchIndex() {
     NavLine();
     return;
   }
-  const std::string& text = app_.view.search;
+  const SearchForms text = SearchText(app_);
   const int n = Count();
   const int start = std::clamp(s_.CurrentItem, 1, n);
   int found = 0;

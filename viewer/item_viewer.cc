@@ -684,14 +684,9 @@ void WriteShownLine(App& app, const std::string& text) {
 }
 
 void DrawViewerStatus(App& app) {
-  StatusLine(app, app.s.CurrentItem, app.s.ItemCount);
-  if (app.loaded.has_decoded) {
-    // Which view of a mail item with MIME is shown.
-    PromptColors(app);
-    app.con.Locate(app.s.ScreenRows, 58);
-    app.con.Write(app.loaded.decoded ? " [decoded] " : " [source]  ");
-    TextColors(app);
-  }
+  // Which view of a mail item with MIME is shown.
+  const char* view = !app.loaded.has_decoded ? "" : app.loaded.decoded ? "[decoded]" : "[source]";
+  StatusLine(app, app.s.CurrentItem, app.s.ItemCount, view);
   app.con.Locate(std::clamp(app.view.cursor_row, 1, TextRowsOf(app)), 1);
 }
 

@@ -84,12 +84,13 @@ void FindInItem(App& app) {
     return;
   }
   const std::string& text = v.search;
+  const SearchForms forms = SearchText(app);
   // The line table's field unchanged, trailing blanks included; a long item's line as
   // the screen shows it.
   const bool long_item = app.loaded.LongItem;
   auto holds = [&](int j) {
     const std::string line = long_item ? FetchLine(app, j) : FetchWholeLine(app, j);
-    return line.find(text) != std::string::npos;
+    return forms.InLine(line, app.loaded.decoded);
   };
   // Each line once: after the start line to the last, then from line 1 up to the
   // start line. A start below the last line tests every line from 1. ESC stops the
@@ -138,10 +139,10 @@ bool SpanMatches(std::string_view span, const std::string& text) {
 // Looks for the search string in the items of one file, block by block.
 class FolderSearch {
  public:
-  FolderSearch(App& app, const std::string& text)
-      : app_(app), text_(text), decoded_text_(Cp437ToUtf8(text)), cr_rule_(app.s.LfOnly == 0) {
+  FolderSearch(App& app, const SearchForms& forms)
+      : app_(app), text_(forms.bytes), decoded_text_(forms.utf8), cr_rule_(app.s.LfOnly == 0) {
     // A block always holds more than the string, so every read moves on.
-    win_.block = std::max(kBlock, 2 * text.size());
+    win_.block = std::max(kBlock, 2 * text_.size());
   }
 
   bool Open(const std::string& name) {
@@ -186,7 +187,7 @@ class FolderSearch {
   }
 
   // Whether the item's decoded text (encoded words, quoted-printable, base64,
-  // charsets) holds the text, typed in code page 437, as UTF-8.
+  // charsets, UTF-8 bytes) holds the text as UTF-8.
   bool DecodedMatch(int64_t from, int64_t until) {
     if (until <= from || until - from > kMaxDecodedSearch) return false;
     const size_t n = size_t(until - from);
@@ -208,7 +209,7 @@ class FolderSearch {
   bool Escape() { return app_.con.PollKey() == key::kEsc; }
 
   App& app_;
-  const std::string& text_;
+  const std::string text_;
   const std::string decoded_text_;
   const bool cr_rule_;
   DosFile file_;
@@ -231,7 +232,7 @@ int SearchItems(App& app, int start) {
   const ItemTable& t = app.items;
   const int n = s.ItemCount;
   const bool series = s.ReadingMode == Mode::FileSeries;
-  FolderSearch search(app, app.view.search);
+  FolderSearch search(app, SearchText(app));
   if (!CanMatch(app, app.view.search)) return 0;
   if (!series && !search.Open(s.SourceFile)) return 0;
   bool wrapped = false;

@@ -30,6 +30,16 @@ void DrawViewerStatus(App& app);
 enum class SearchKind { Item, Folder, Index };
 // Asks for or confirms view.search; true when the search may start.
 bool SearchPrompt(App& app, SearchKind kind);
+// The search string in the forms lines hold it: bytes (code page 437 as typed, UTF-8
+// where it has characters outside that, or a line's bytes as grabbed) and UTF-8 (the
+// decoded view's lines). Source bytes are tried in both forms.
+struct SearchForms {
+  std::string bytes, utf8;
+  bool Differ() const { return bytes != utf8; }
+  // Whether a line shown in the decoded view (utf8_line) or a source line holds it.
+  bool InLine(std::string_view line, bool utf8_line) const;
+};
+SearchForms SearchText(const App& app);
 
 // The remapping prompt (Ctrl+F2 in the viewer, the index list and the browser).
 void RemapPrompt(App& app);

@@ -7,6 +7,7 @@
 
 #include "common/app.h"
 #include "common/prompts.h"
+#include "platform/unicode.h"
 #include "reading/index_file.h"
 #include "reading/item_loader.h"
 #include "reading/reading.h"
@@ -355,12 +356,12 @@ TEST(ReplyRules, SubjectAndAddress) {
   EXPECT_EQ(AddressIn("From: Anna Berg", false), "");
 }
 
-V Quote(const V& lines, int width) {
+V Quote(const V& lines, int width, bool columns = false) {
   V out;
   ReplyQuoter q(width, [&](const std::string& l) {
     out.push_back(l);
     return true;
-  });
+  }, columns);
   for (const auto& l : lines) q.Add(l);
   q.Finish();
   return out;
@@ -409,6 +410,47 @@ TEST(ReplyQuoter, Cases) {
   EXPECT_EQ(Quote({eleven + "within"}, 70), (V{"> " + eleven, "> within"}));
   // Blank-only lines count as empty.
   EXPECT_EQ(Quote({"   "}, 70), (V{"> "}));
+}
+
+// UTF-8 lines of the decoded view are measured in screen columns: Cyrillic text breaks
+// where the same text in Latin letters does, wide characters count two, a combining
+// mark none, and a word longer than the line is cut between characters.
+TEST(ReplyQuoter, Utf8LinesMeasuredInColumns) {
+  const std::string cyr =
+      "\xd0\x97\xd0\xb4\xd1\x80\xd0\xb0\xd0\xb2\xd1\x81\xd1\x82\xd0\xb2\xd1\x83\xd0\xb9 ";  // 10 letters
+  const std::string lat = "Zdravstvuj ";
+  std::string c, l;
+  for (int i = 0; i < 12; ++i) c += cyr, l += lat;
+  const V latin = Quote({l}, 40, true);
+  ASSERT_EQ(latin, Quote({l}, 40));  // ASCII is the same either way
+  const V cyrillic = Quote({c}, 40, true);
+  ASSERT_EQ(cyrillic.size(), latin.size());
+  for (size_t i = 0; i < latin.size(); ++i)
+    EXPECT_EQ(TextColumns(cyrillic[i]), int(latin[i].size())) << i << ": " << cyrillic[i];
+  // Measured in bytes the same text would come out in lines half as wide.
+  EXPECT_GT(Quote({c}, 40).size(), latin.size());
+
+  struct Case {
+    const char* name;
+    std::string line;
+    int width;
+    V want;
+  };
+  const std::string kanji = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e";  // 3 wide characters
+  const std::string e_acute = "e\xcc\x81";                                 // e + combining acute
+  const Case cases[] = {
+      {"wide word cut between characters", kanji + kanji, 5,
+       {"> \xe6\x97\xa5\xe6\x9c\xac", "> \xe8\xaa\x9e\xe6\x97\xa5", "> \xe6\x9c\xac\xe8\xaa\x9e"}},
+      {"a wide character wider than the line still goes out", kanji, 1,
+       {"> \xe6\x97\xa5", "> \xe6\x9c\xac", "> \xe8\xaa\x9e"}},
+      {"combining marks take no column", e_acute + e_acute + e_acute + e_acute, 4,
+       {"> " + e_acute + e_acute + e_acute + e_acute}},
+      {"a cut keeps the mark with its letter", e_acute + e_acute + e_acute, 2,
+       {"> " + e_acute + e_acute, "> " + e_acute}},
+      {"wide words fill by columns", kanji + " " + kanji + " " + kanji, 15,
+       {"> " + kanji + " " + kanji + " ", "> " + kanji}},
+  };
+  for (const Case& t : cases) EXPECT_EQ(Quote({t.line}, t.width, true), t.want) << t.name;
 }
 
 }  // namespace

@@ -146,6 +146,13 @@ TEST(DecodeCursesKey, BackspaceIsTheEraseByteAndTheOtherIsCtrlBackspace) {
   EXPECT_EQ(DecodeCursesKey(127, false, 0), key::kBackspace);
 }
 
+// Typed with modifiers through CSI u, a character outside code page 437 is UTF-8 too.
+TEST(DecodeEscapeSequence, CharactersOutsideCodePage437) {
+  EXPECT_EQ(DecodeEscapeSequence("[1046u"), "\xd0\x96");
+  EXPECT_EQ(DecodeEscapeSequence("[252u"), "\x81");  // ü stays its code page 437 byte
+  EXPECT_EQ(DecodeEscapeSequence("[1046;3u"), "");    // Alt+key has no DOS form
+}
+
 TEST(DecodeCursesKey, EnterCtrlEnterAndCharacters) {
   struct {
     int ch;
@@ -156,8 +163,14 @@ TEST(DecodeCursesKey, EnterCtrlEnterAndCharacters) {
       {0xE9, "\x82"},           // é
       {0xFC, "\x81"},           // ü
       {0x2500, "\xc4"},         // ─ typed or pasted
-      {0x20AC, ""},             // € has no byte
-      {0x263A, ""},             // ☺ would be Ctrl+A: never a control byte
+      {0x20AC, "\xe2\x82\xac"}, // € has no byte: its UTF-8, for a text input
+      {0x263A, "\xe2\x98\xba"}, // ☺ would be Ctrl+A: never a control byte
+      {0x0416, "\xd0\x96"},     // Cyrillic Zhe
+      {0x65E5, "\xe6\x97\xa5"}, // a wide CJK character
+      {0x2013, "\xe2\x80\x93"}, // en dash
+      {0x1F600, "\xf0\x9f\x98\x80"},
+      {0x85, ""},               // C1 controls are no characters to type
+      {0xD800, ""},             // nor surrogates
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeCursesKey(c.ch, false, 127), c.key) << c.ch;
 }

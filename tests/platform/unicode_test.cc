@@ -90,7 +90,7 @@ TEST(ScreenCells, Utf8TextTakesColumnsAsTheTerminalShowsIt) {
   } cases[] = {
       {1, "Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e", "Gr\x81\xE1" "e", 6},
       {1, "\xE6\x97\xA5\xE6\x9C\xAC!", "\xE6\x97\xA5\xE6\x9C\xAC!", "????" "!", 6},
-      {1, "e\xCC\x81x", "ex", "ex", 3},                 // the combining mark is dropped
+      {1, "e\xCC\x81x", "e\xCC\x81x", "ex", 3},         // the combining mark joins its letter
       {79, "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5", "??", 81},  // the second does not fit
       {80, "\xE6\x97\xA5", "", "", 80},                 // a wide one never straddles the edge
       {1, "a\tb", "a\xE2\x97\x8B" "b", "a\tb", 4},     // control characters show as Write shows them
@@ -122,6 +122,56 @@ TEST(ScreenCells, Utf8TextTakesColumnsAsTheTerminalShowsIt) {
     EXPECT_EQ(con.RowUtf8Trimmed(1), h.row) << h.col << " " << h.over;
     EXPECT_EQ(TextColumns(con.RowUtf8(1)), 80) << h.col << " " << h.over;
   }
+}
+
+// Decomposed text keeps its accents: a combining mark goes into the cell of the
+// character before it, which reads back with it and compares unequal to the bare one.
+TEST(ScreenCells, CombiningMarksJoinTheCellBefore) {
+  ScriptConsole con(25);
+  con.WriteUtf8("e\xCC\x81");
+  EXPECT_EQ(con.At(1, 1).ch, U'e');
+  EXPECT_EQ(con.At(1, 1).marks[0], U'\u0301');
+  EXPECT_EQ(con.At(1, 2).ch, U' ');
+  EXPECT_EQ(con.Col(), 2);
+  EXPECT_EQ(con.RowUtf8Trimmed(1), "e\xCC\x81");
+  EXPECT_FALSE((con.At(1, 1) == Cell{U'e', 7, 0}));
+
+  const std::string acute = "\xCC\x81", grave = "\xCC\x80", dot = "\xCC\x87", ring = "\xCC\x8A";
+  struct {
+    const char* name;
+    int col;
+    std::string cp437, text, row;  // cp437 written with Write first
+    int cursor;
+  } cases[] = {
+      {"two marks on one letter", 1, "", "a" + acute + dot + "b", "a" + acute + dot + "b", 3},
+      {"marks past the cell's room are dropped", 1, "", "a" + acute + grave + dot + ring,
+       "a" + acute + grave + dot, 2},
+      {"a mark at the row's start has no cell", 1, "", acute + "x", "x", 2},
+      {"a mark on a wide character", 1, "", "\xE6\x97\xA5\xE3\x82\x99z",
+       "\xE6\x97\xA5\xE3\x82\x99z", 4},
+      {"the mark of the last column's letter", 79, "", "xy" + acute + "z", "xy" + acute, 81},
+      {"a zero-width space takes no cell and no mark", 1, "", "a\xE2\x80\x8B" "b", "ab", 3},
+      {"a mark after code page 437 text", 1, "o", grave, "o" + grave, 2},
+  };
+  for (const auto& c : cases) {
+    con.Clear();
+    con.Locate(1, c.col);
+    con.Write(c.cp437);
+    con.WriteUtf8(c.text);
+    EXPECT_EQ(con.RowUtf8Trimmed(1), std::string(size_t(c.col - 1), ' ') + c.row) << c.name;
+    EXPECT_EQ(con.Col(), c.cursor) << c.name;
+  }
+  // Written over, the cell loses its marks; so does the blank left of a wide half.
+  con.Clear();
+  con.WriteUtf8("e" + acute);
+  con.Locate(1, 1);
+  con.Write("e");
+  EXPECT_EQ(con.At(1, 1), (Cell{U'e', 7, 0}));
+  con.Clear();
+  con.WriteUtf8("\xE6\x97\xA5\xE3\x82\x99");
+  con.Locate(1, 2);
+  con.Write("x");
+  EXPECT_EQ(con.RowUtf8Trimmed(1), " x");
 }
 
 }  // namespace

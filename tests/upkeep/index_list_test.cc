@@ -560,6 +560,32 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"NextOccurrenceWraps", 19, "Subject 1", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Typed on a UTF-8 terminal: found in UTF-8 bytes and in encoded words as the list
+// shows them decoded; a code page 437 letter still finds its byte.
+TEST(IndexList, SearchTypedOnAUtf8Terminal) {
+  const std::string privet = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";
+  struct {
+    const char* what;
+    std::string subject, typed;
+    bool found;
+  } cases[] = {
+      {"UTF-8 bytes", "Re: " + privet + "!", privet, true},
+      {"an encoded word", "=?utf-8?b?0J/RgNC40LLQtdGC?=", privet, true},
+      {"an encoded word in code page 437 letters", "=?utf-8?q?Sch=C3=B6n?=", "Sch\xc3\xb6n", true},
+      {"code page 437 bytes", "Sch\x94n", "Sch\xc3\xb6n", true},
+      {"not there", "Re: \xd0\x9f\xd1\x80\xd0\xb8", privet, false},
+  };
+  for (const auto& c : cases) {
+    List l(3, 1);
+    auto entries = NumberedEntries(3);
+    entries[1].subject = c.subject;
+    l.base.dir.Write("MAIL/BOX.T_X", IndexText(entries, 300));
+    ASSERT_TRUE(l.Show("<F7><u:" + c.typed + "><Enter><Enter><Esc>")) << c.what;
+    EXPECT_EQ(List::ItemOn(l.LastShot(), 0), c.found ? 2 : 1) << c.what;
+    EXPECT_EQ(l.Tones().back(), c.found ? kAttentionBeep : kErrorBeep) << c.what;
+  }
+}
+
 TEST(IndexList, SearchFindsEntriesFarInTheFile) {
   List l(600, 550);
   l.app.view.search = "Subject 290";

@@ -300,6 +300,48 @@ TEST(FindInFolder, FindsTheTextInWhatTheSourceDecodesTo) {
   }
 }
 
+// Typed on a UTF-8 terminal, text outside code page 437 is looked for as UTF-8: in
+// the source's bytes and in what the source decodes to; ü typed there stays the code
+// page 437 byte a DOS folder holds.
+TEST(FindInFolder, TextTypedOnAUtf8Terminal) {
+  const std::string mime = "MIME-Version: 1.0\n";
+  const std::string privet = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";  // Привет
+  struct {
+    const char* what;
+    std::string typed, item;
+    bool found;
+  } cases[] = {
+      {"UTF-8 bytes", privet, "Subject: x\n\nno, " + privet + "!\n", true},
+      {"KOI8-R, made by Python's email", privet,
+       mime + "Content-Type: text/plain; charset=\"koi8-r\"\nContent-Transfer-Encoding: 8bit\n\n"
+              "\xf0\xd2\xc9\xd7\xc5\xd4 \xc9\xda \xed\xcf\xd3\xcb\xd7\xd9.\n", true},
+      {"base64 Japanese", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+       mime + "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n"
+              "5pel5pys6Kqe44Gu44OG44K544OICnp3ZWl0ZSBaZWlsZQo=\n", true},
+      {"encoded word with a dash", "M\xc3\xbcnchen \xe2\x80\x93 Termin",
+       "Subject: =?UTF-8?B?R3LDvMOfZSBhdXMgTcO8bmNoZW4g4oCTIFRlcm1pbg==?=\n\nno more\n", true},
+      {"code page 437 bytes", "M\xc3\xbcnchen", "Subject: x\n\naus M\x81nchen\n", true},
+      {"not there", privet, "Subject: x\n\n\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb7\n", false},
+  };
+  for (const auto& c : cases) {
+    Searcher f(3, 1);
+    std::string text;
+    const std::string items[] = {"From a Mon Jan  1 00:00:00 2024\nSubject: one\n\nfirst\n",
+                                 "From b Mon Jan  1 00:00:00 2024\n" + c.item,
+                                 "From c Mon Jan  1 00:00:00 2024\nSubject: three\n\nthird\n"};
+    for (int i = 1; i <= 3; ++i) {
+      f.app.items.start[size_t(i)] = int64_t(text.size()) + 1;
+      text += items[i - 1];
+    }
+    f.app.s.LfOnly = 1;
+    f.base.dir.Write("MAIL/BOX.TXT", text);
+    ASSERT_TRUE(f.View("<C-F7><u:" + c.typed + "><Enter><Enter>" + std::string(c.found ? "" : "<Wait><Esc>")))
+        << c.what;
+    EXPECT_EQ(f.app.s.CurrentItem, c.found ? 2 : 1) << c.what;
+    EXPECT_EQ(f.Tones(), Tones{c.found ? kAttentionBeep : kErrorBeep}) << c.what;
+  }
+}
+
 TEST(FindInFolder, AbortedPromptStays) {
   Searcher f;
   ASSERT_TRUE(f.View("<C-F7><Esc><Esc>"));
