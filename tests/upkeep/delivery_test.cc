@@ -66,10 +66,20 @@ pid_t Deliver(const std::string& folder, const std::string& message, Lock lock) 
 int change_count = 0;
 int deliver_at = 0;
 pid_t deliverer = -1;
+int delivered_status = 0;  // of a deliverer waited for at its change
 std::string deliver_folder, deliver_message;
 Lock deliver_lock = Lock::None;
 void DeliverAtChange() {
-  if (++change_count == deliver_at) deliverer = Deliver(deliver_folder, deliver_message, deliver_lock);
+  if (++change_count != deliver_at) return;
+  deliverer = Deliver(deliver_folder, deliver_message, deliver_lock);
+  // A program that takes no lock waits for nothing: its message is appended at this
+  // very change, so every run tests the same moment.
+  if (deliver_lock == Lock::None) {
+    int status = 0;
+    waitpid(deliverer, &status, 0);
+    delivered_status = status;
+    deliverer = 0;
+  }
 }
 
 // The items a flush deletes: the folder is rewritten in place from the first on.
@@ -201,8 +211,10 @@ TEST_P(DeliveryRace, DeliveredMailIsKeptOnce) {
     s.t.Rewrite(5, "", "<Enter>");  // a refusal ("changed on disk") takes a key
     SetDiskChangeHook(nullptr);
     if (deliverer < 0) deliverer = Deliver(deliver_folder, deliver_message, deliver_lock);
-    int status = 0;
-    ASSERT_EQ(waitpid(deliverer, &status, 0), deliverer);
+    int status = delivered_status;
+    if (deliverer > 0) {
+      ASSERT_EQ(waitpid(deliverer, &status, 0), deliverer);
+    }
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const std::string folder = s.t.Read(kind.folder);
     if (Count(folder, marker) != 1) ++lost;
@@ -255,9 +267,9 @@ INSTANTIATE_TEST_SUITE_P(Rewrite, DeliveryRace,
                                                               Lock::NameLockFcntl),
                                             ::testing::ValuesIn(kGones), ::testing::Values(kNews, kMbox)),
                          RaceName);
-// A program that takes no lock, against the flush whose text changes near the start.
+// A program that takes no lock, appending at each change the flush makes.
 INSTANTIATE_TEST_SUITE_P(RewriteNoLock, DeliveryRace,
-                         ::testing::Combine(::testing::Values(Lock::None), ::testing::Values(kNearTheStart),
+                         ::testing::Combine(::testing::Values(Lock::None), ::testing::ValuesIn(kGones),
                                             ::testing::Values(kNews, kMbox)),
                          RaceName);
 
