@@ -15,13 +15,8 @@ for n in 1 2 3 4; do
   printf '.\r\n'
 done > "$WORK/MAIL/BOX.TXT"
 
-start_pane 80 25 xterm-256color
 # 16 KiB per file: the index fits, the rewritten folder does not.
-T send-keys -l "ulimit -f 16; KOVALIN_DRIVES='C=$WORK' $KOVALIN" && T send-keys Enter
-wait_screen '^ Source: C:\\\*\.\*' || { fail "no source prompt"; finish; }
-key x 'New Target:' "no new-target prompt"
-T send-keys -l 'C:\MAIL\BOX.TXT'
-key Enter '^ Format: ' "no format question"
+open_folder "$KOVALIN" 'C:\MAIL\BOX.TXT' "ulimit -f 16; "
 key Enter 'Msg\.# 1  of 4 ' "item 1 not shown"
 key F6 'Mail/News items in File: ' "F6 did not open the index list"
 key Down '\[ENTER\] or Goto' "the list lost its navigation line"

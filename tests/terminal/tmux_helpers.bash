@@ -75,11 +75,12 @@ key() {
   wait_screen "$2" || { fail "$3"; finish; }
 }
 
-# open_folder KOVALIN DOS_PATH: the program started on drive C: = $WORK, the folder typed
-# as a new target and the format question answered as offered.
+# open_folder KOVALIN DOS_PATH [SHELL_PREFIX]: the program started on drive C: = $WORK
+# (after SHELL_PREFIX, such as a ulimit), the folder typed as a new target, up to the
+# format question.
 open_folder() {
   start_pane 80 25 xterm-256color
-  T send-keys -l "KOVALIN_DRIVES='C=$WORK' $1" && T send-keys Enter
+  T send-keys -l "${3:-}KOVALIN_DRIVES='C=$WORK' $1" && T send-keys Enter
   wait_screen '^ Source: C:\\\*\.\*' || { fail "no source prompt"; finish; }
   key x 'New Target:' "no new-target prompt"
   T send-keys -l "$2"
