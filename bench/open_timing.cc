@@ -44,8 +44,7 @@ OpenResult OpenThroughMainLoop(const std::string& dir, const std::string& name, 
   app.s.CurrentPath = "C:\\";
   app.s.SourceFile = "C:\\" + name;
   app.s.CmdLineSource = 1;
-  app.s.MaxItems = 9999;
-  app.items.Recreate(app.s.MaxItems);
+  app.items.RecreateUpTo(app.s.MaxItems);  // the user's default: no item limit
   con.Push(key::kEnter);  // the format question: as offered
   con.Push(key::kEsc);    // leave the item
   OpenResult r;
